@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/core/video_test_support.h"
+#include "tests/video/video_test_support.h"
 #include "video/media_detector.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "cli/report.h"
 #include "cli/settings_file.h"
 #include "cli/video_settings.h"
-#include "scorer_fixtures.h"
+#include "tests/cli/scorer_fixtures.h"
 
 namespace fs = std::filesystem;
 using namespace scorer_fixtures;

@@ -24,7 +24,7 @@
 #include "analysis/frame_tracker.h"
 #include "analysis/pipeline.h"
 #include "cli/score_video.h"
-#include "tests/core/video_test_support.h"
+#include "tests/video/video_test_support.h"
 #include "tools/fixture_video.h"
 #include "video/video_thread.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "analysis/frame_tracker.h"
-#include "tests/core/video_test_support.h"
+#include "tests/video/video_test_support.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/score_video.h"
-#include "tests/core/scorer_fixtures.h"
+#include "tests/cli/scorer_fixtures.h"
 #include "tests/memory_use.h"
 #include "video/video_thread.h"
 

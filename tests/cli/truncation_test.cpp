@@ -14,7 +14,7 @@
 #include "analysis/frame_tracker.h"
 #include "cli/batch.h"
 #include "cli/score_video.h"
-#include "scorer_fixtures.h"
+#include "tests/cli/scorer_fixtures.h"
 #include "video/media_detector.h"
 #include "video/video_thread.h"
 

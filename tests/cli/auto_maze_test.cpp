@@ -14,7 +14,7 @@
 #include "cli/options.h"
 #include "cli/report.h"
 #include "cli/score_video.h"
-#include "scorer_fixtures.h"
+#include "tests/cli/scorer_fixtures.h"
 
 namespace fs = std::filesystem;
 using namespace scorer_fixtures;
