@@ -1,0 +1,207 @@
+#include "analysis/scene_model.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Levels of the noise sigma, at least, above which a difference counts as
+// something moving rather than noise; never below kMinSignal.
+constexpr double kNoiseSigmas = 5.0;
+constexpr int kMinSignal = 8;
+
+// Frames whose moving pixels are fewer than this share of a well-filled
+// frame's (the 90th percentile) are taken to show no animal.
+constexpr double kInViewShare = 0.2;
+constexpr int kMinAnimalPixels = 4;
+
+using Histogram = std::array<int64_t, 256>;
+
+// The level below which share of the histogram's mass lies (0..255).
+int quantile(const Histogram& histogram, double share) {
+  int64_t total = 0;
+  for (int64_t n : histogram) total += n;
+  if (total == 0) return 0;
+  const double wanted = share * static_cast<double>(total);
+  int64_t seen = 0;
+  for (int level = 0; level < 256; ++level) {
+    seen += histogram[static_cast<size_t>(level)];
+    if (static_cast<double>(seen) >= wanted && seen > 0) return level;
+  }
+  return 255;
+}
+
+// The value at share (0..1) of the sorted values, which must not be empty.
+int sortedQuantile(std::vector<int> values, double share) {
+  std::sort(values.begin(), values.end());
+  const size_t index = std::min(values.size() - 1,
+                                static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5));
+  return values[index];
+}
+
+bool counts(const uint8_t* countable, int64_t i) { return countable == nullptr || countable[i] != 0; }
+
+}  // namespace
+
+std::vector<double> sampleTimes(double from, double to, int count) {
+  std::vector<double> times;
+  if (count < 1 || !(to > from)) return times;
+  times.reserve(static_cast<size_t>(count));
+  const double part = (to - from) / count;
+  for (int i = 0; i < count; ++i) times.push_back(from + (i + 0.5) * part);
+  return times;
+}
+
+void grayLevels(const uint8_t* rgb, int64_t pixels, uint8_t* gray) {
+  for (int64_t i = 0; i < pixels; ++i) {
+    gray[i] = static_cast<uint8_t>((rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3);
+  }
+}
+
+FrameSamples::FrameSamples(int32_t width, int32_t height, int capacity)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), capacity_(std::max(capacity, 0)) {
+  planes_.resize(static_cast<size_t>(pixels()) * static_cast<size_t>(capacity_));
+}
+
+bool FrameSamples::add(const uint8_t* rgb) {
+  if (count_ >= capacity_) return false;
+  grayLevels(rgb, pixels(), planes_.data() + static_cast<size_t>(pixels()) * static_cast<size_t>(count_));
+  ++count_;
+  return true;
+}
+
+const uint8_t* FrameSamples::plane(int index) const {
+  return planes_.data() + static_cast<size_t>(pixels()) * static_cast<size_t>(index);
+}
+
+void FrameSamples::median(uint8_t* out) const {
+  if (count_ == 0) return;
+  const int64_t n = pixels();
+  const size_t middle = static_cast<size_t>((count_ - 1) / 2);
+  std::vector<uint8_t> levels(static_cast<size_t>(count_));
+  for (int64_t i = 0; i < n; ++i) {
+    for (int k = 0; k < count_; ++k) levels[static_cast<size_t>(k)] = plane(k)[i];
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(middle), levels.end());
+    out[i] = levels[middle];
+  }
+}
+
+AnimalEstimate estimateAnimal(const FrameSamples& samples, const uint8_t* background,
+                              const uint8_t* countable, const AnimalHints& hints) {
+  AnimalEstimate estimate;
+  const int64_t n = samples.pixels();
+  const int frames = samples.count();
+  if (frames == 0 || n == 0) {
+    estimate.reason = "no frames to measure the animal in";
+    return estimate;
+  }
+
+  // The noise: a robust sigma of the differences to the background, which
+  // the animal's few pixels hardly move.
+  Histogram spread{};
+  for (int f = 0; f < frames; ++f) {
+    const uint8_t* plane = samples.plane(f);
+    for (int64_t i = 0; i < n; ++i) {
+      if (!counts(countable, i)) continue;
+      ++spread[static_cast<size_t>(std::abs(plane[i] - background[i]))];
+    }
+  }
+  estimate.noise = 1.4826 * quantile(spread, 0.5);
+  const int signal =
+      std::max(kMinSignal, static_cast<int>(std::ceil(kNoiseSigmas * estimate.noise)));
+
+  // Brighter or darker: which sign the moving pixels carry more of.
+  for (int f = 0; f < frames; ++f) {
+    const uint8_t* plane = samples.plane(f);
+    for (int64_t i = 0; i < n; ++i) {
+      if (!counts(countable, i)) continue;
+      const int d = plane[i] - background[i];
+      if (d > signal) estimate.brightMass += d - signal;
+      if (-d > signal) estimate.darkMass += -d - signal;
+    }
+  }
+  if (hints.dark) {
+    estimate.dark = *hints.dark;
+  } else {
+    if (estimate.brightMass == 0 && estimate.darkMass == 0) {
+      estimate.reason = "nothing moves against the median background";
+      return estimate;
+    }
+    estimate.dark = estimate.darkMass > estimate.brightMass;
+    estimate.darkMeasured = true;
+  }
+  const int sign = estimate.dark ? -1 : 1;
+
+  // The animal's contrast: per frame, the upper quartile of its moving
+  // pixels (its body rather than its edge); over the frames that show it,
+  // the median.
+  std::vector<int> moving(static_cast<size_t>(frames), 0);
+  std::vector<Histogram> levels(static_cast<size_t>(frames));
+  for (int f = 0; f < frames; ++f) {
+    const uint8_t* plane = samples.plane(f);
+    Histogram& histogram = levels[static_cast<size_t>(f)];
+    histogram.fill(0);
+    for (int64_t i = 0; i < n; ++i) {
+      if (!counts(countable, i)) continue;
+      const int s = sign * (plane[i] - background[i]);
+      if (s > signal) ++histogram[static_cast<size_t>(s)];
+    }
+    for (int64_t c : histogram) moving[static_cast<size_t>(f)] += static_cast<int>(c);
+  }
+  const int wellFilled = sortedQuantile(moving, 0.9);
+  const int inView = std::max(kMinAnimalPixels,
+                              static_cast<int>(kInViewShare * static_cast<double>(wellFilled)));
+  std::vector<int> contrasts;
+  for (int f = 0; f < frames; ++f) {
+    if (moving[static_cast<size_t>(f)] >= inView) {
+      contrasts.push_back(quantile(levels[static_cast<size_t>(f)], 0.75));
+    }
+  }
+  if (!hints.pixelThreshold && contrasts.empty()) {
+    estimate.reason = "no animal stands out from the median background";
+    return estimate;
+  }
+  if (!contrasts.empty()) estimate.contrast = sortedQuantile(contrasts, 0.5);
+  estimate.pixelThreshold =
+      hints.pixelThreshold
+          ? *hints.pixelThreshold
+          : std::clamp(std::max(signal, static_cast<int>(kContrastShare * estimate.contrast)), 1,
+                       254);
+
+  // The animal's size at that threshold, and what noise makes active: the
+  // pixels of the other sign, which only noise (or a resting animal's
+  // ghost) gives.
+  std::vector<int> active;
+  std::vector<int> wrongSign;
+  for (int f = 0; f < frames; ++f) {
+    const uint8_t* plane = samples.plane(f);
+    int above = 0;
+    int below = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      if (!counts(countable, i)) continue;
+      const int s = sign * (plane[i] - background[i]);
+      above += s > estimate.pixelThreshold ? 1 : 0;
+      below += -s > estimate.pixelThreshold ? 1 : 0;
+    }
+    active.push_back(above);
+    wrongSign.push_back(below);
+  }
+  const int filled = sortedQuantile(active, 0.9);
+  std::vector<int> shown;
+  for (int a : active) {
+    if (a >= std::max(kMinAnimalPixels, static_cast<int>(kInViewShare * filled))) shown.push_back(a);
+  }
+  if (shown.empty()) {
+    estimate.reason = "no animal stands out at pixel threshold " +
+                      std::to_string(estimate.pixelThreshold);
+    return estimate;
+  }
+  estimate.animalPixels = sortedQuantile(shown, 0.5);
+  estimate.noisePixels = sortedQuantile(wrongSign, 0.5);
+  estimate.pixelCountThreshold =
+      std::max(static_cast<int>(kAnimalShare * estimate.animalPixels), 2 * estimate.noisePixels + 1);
+  estimate.found = true;
+  return estimate;
+}

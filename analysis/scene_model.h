@@ -1,0 +1,96 @@
+#pragma once
+// What a video says about its own scene: the empty maze as the per-pixel
+// median of frames spread over the run, and the animal measured against that
+// median (darker or brighter than the maze, how far it stands out from it and
+// how many pixels it covers). The headless scorer's "median" background and
+// its "auto" thresholds and animal come from here.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Frames the median background is taken from, spread evenly over the span to
+// be scored. A pixel keeps its empty-maze level as long as the animal covers
+// it in fewer than half of them (15 of 31): an animal resting in one place
+// for a third of the session covers it in about 10. 31 grabs cost about a
+// hundredth of a 3,600-step run, and the frames are kept as gray levels
+// only (9.5 MB at 640x480).
+constexpr int kMedianFrames = 31;
+
+// Share of the animal's typical pixel count that the automatic pixel count
+// threshold asks for: a quarter of the body still decides while the rest is
+// hidden under a wall seen in perspective, rears out of the picture or is
+// split off by the threshold, and stays far above what noise makes active.
+constexpr double kAnimalShare = 0.25;
+
+// The pixel threshold stands this share of the animal's contrast above the
+// maze: most of the body, little of its soft edge, shadow or tail.
+constexpr double kContrastShare = 0.4;
+
+// Stream times of count frames spread evenly over [from, to): the middle of
+// each of count equal parts. Empty when count < 1 or the span is empty.
+std::vector<double> sampleTimes(double from, double to, int count);
+
+// Gray levels of a frame (top-down red, green, blue) stored as a background:
+// the truncated mean of the three bytes of each pixel.
+void grayLevels(const uint8_t* rgb, int64_t pixels, uint8_t* gray);
+
+// Gray levels of frames of one size, kept side by side.
+class FrameSamples {
+ public:
+  FrameSamples(int32_t width, int32_t height, int capacity);
+  FrameSamples(const FrameSamples&) = delete;
+  FrameSamples& operator=(const FrameSamples&) = delete;
+  FrameSamples(FrameSamples&&) = default;
+  FrameSamples& operator=(FrameSamples&&) = default;
+
+  // Keeps the gray levels of a top-down RGB frame of the samples' size.
+  // False, and nothing kept, once capacity frames are held.
+  bool add(const uint8_t* rgb);
+
+  int count() const { return count_; }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  int64_t pixels() const { return static_cast<int64_t>(width_) * height_; }
+  const uint8_t* plane(int index) const;
+
+  // The per-pixel median of the frames held into out (pixels() bytes); with
+  // an even count, the lower of the two middle levels. Nothing is written
+  // when no frame is held.
+  void median(uint8_t* out) const;
+
+ private:
+  int32_t width_;
+  int32_t height_;
+  int capacity_;
+  int count_ = 0;
+  std::vector<uint8_t> planes_;  // count_ planes of pixels() levels
+};
+
+// Values the caller fixes instead of having them measured.
+struct AnimalHints {
+  std::optional<bool> dark;           // the animal is darker than the maze
+  std::optional<int> pixelThreshold;  // levels above the background, 0..255
+};
+
+// The animal as the frames show it against the background.
+struct AnimalEstimate {
+  bool found = false;       // an animal was seen; the values below are set
+  std::string reason;       // why not, when not found
+  bool dark = false;        // darker than the maze
+  bool darkMeasured = false;  // dark was decided from the frames, not given
+  double noise = 0;         // spread of the background's differences, levels (robust sigma)
+  double contrast = 0;      // typical difference of the animal's pixels, levels
+  int pixelThreshold = 0;   // levels above the background for a pixel to be active
+  int animalPixels = 0;     // typical active pixels of the animal where it can count
+  int noisePixels = 0;      // active pixels of the wrong sign in a typical frame
+  int pixelCountThreshold = 0;  // active pixels a decision needs
+  double brightMass = 0;    // summed differences above the noise, brighter than the maze
+  double darkMass = 0;      // the same, darker than the maze
+};
+
+// Measures the animal in the frames held against background (pixels() gray
+// levels). countable marks with 1 the pixels where the animal can be counted
+// (the maze, or the five regions); null: every pixel.
+AnimalEstimate estimateAnimal(const FrameSamples& samples, const uint8_t* background,
+                              const uint8_t* countable, const AnimalHints& hints = {});

@@ -1,0 +1,190 @@
+// The median background and the animal measured against it, on scenes drawn
+// here: a textured maze floor under uneven light with sensor noise, and an
+// animal that is in every frame.
+#include "analysis/scene_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWidth = 160;
+constexpr int32_t kHeight = 120;
+constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
+
+// The empty scene's gray level at (x, y): a floor lit more on the left,
+// with a grain, and darker walls along two rows.
+int sceneLevel(int x, int y) {
+  int level = 150 + (kWidth - x) / 4 + ((x * 7 + y * 13) % 11);
+  if (y == 40 || y == 80) level = 60;
+  return level;
+}
+
+struct Animal {
+  double x, y;      // centre
+  double radius;    // pixels
+  int level;        // gray level of its body
+};
+
+// One frame: the scene, the animal (a disc with a soft edge) and noise.
+std::vector<uint8_t> drawFrame(const Animal& animal, double noise, std::mt19937* random) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(kPixels) * 3);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      double level = sceneLevel(x, y);
+      const double distance = std::hypot(x - animal.x, y - animal.y);
+      if (animal.radius > 0) {
+        const double cover = std::clamp(animal.radius + 0.5 - distance, 0.0, 1.0);
+        level += cover * (animal.level - level);
+      }
+      // Three uniforms: close to a normal spread of sigma noise.
+      level += noise * (unit(*random) + unit(*random) + unit(*random));
+      const auto value = static_cast<uint8_t>(std::clamp(std::lround(level), 0L, 255L));
+      const size_t i = static_cast<size_t>(y * kWidth + x) * 3;
+      rgb[i] = rgb[i + 1] = rgb[i + 2] = value;
+    }
+  }
+  return rgb;
+}
+
+// A scene of kMedianFrames frames with the animal always present: it rests
+// at (30, 60) for the first third, then walks to the right and back.
+FrameSamples walkingAnimal(int level, double noise) {
+  FrameSamples samples(kWidth, kHeight, kMedianFrames);
+  std::mt19937 random(7);
+  for (int f = 0; f < kMedianFrames; ++f) {
+    Animal animal{30, 60, 7, level};
+    if (f >= kMedianFrames / 3) {
+      const double t = (f - kMedianFrames / 3) / static_cast<double>(kMedianFrames);
+      animal.x = 30 + 110 * std::sin(3.14159 * 1.5 * t);
+      animal.y = 60 + 30 * std::sin(6.0 * t);
+    }
+    EXPECT_TRUE(samples.add(drawFrame(animal, noise, &random).data()));
+  }
+  return samples;
+}
+
+TEST(SceneModelTest, SampleTimesSpreadEvenlyOverTheSpan) {
+  EXPECT_EQ(sampleTimes(0, 10, 5), (std::vector<double>{1, 3, 5, 7, 9}));
+  EXPECT_EQ(sampleTimes(2, 3, 1), (std::vector<double>{2.5}));
+  EXPECT_TRUE(sampleTimes(5, 5, 3).empty());
+  EXPECT_TRUE(sampleTimes(0, 10, 0).empty());
+}
+
+TEST(SceneModelTest, GrayLevelsTruncateTheMean) {
+  const uint8_t rgb[] = {10, 20, 31, 255, 255, 255, 0, 0, 2};
+  uint8_t gray[3] = {};
+  grayLevels(rgb, 3, gray);
+  EXPECT_EQ(gray[0], 20);
+  EXPECT_EQ(gray[1], 255);
+  EXPECT_EQ(gray[2], 0);
+}
+
+TEST(SceneModelTest, MedianTakesTheMiddleLevelAndTheLowerOfTwo) {
+  struct Case {
+    std::vector<uint8_t> levels;
+    uint8_t median;
+  };
+  const Case cases[] = {{{9}, 9}, {{5, 1, 3}, 3}, {{4, 8}, 4}, {{200, 0, 0, 7, 255}, 7}};
+  for (const Case& c : cases) {
+    FrameSamples samples(1, 1, static_cast<int>(c.levels.size()));
+    for (uint8_t level : c.levels) {
+      const uint8_t rgb[3] = {level, level, level};
+      ASSERT_TRUE(samples.add(rgb));
+    }
+    uint8_t out = 0;
+    samples.median(&out);
+    EXPECT_EQ(out, c.median);
+  }
+  FrameSamples full(1, 1, 1);
+  const uint8_t rgb[3] = {1, 1, 1};
+  EXPECT_TRUE(full.add(rgb));
+  EXPECT_FALSE(full.add(rgb));
+}
+
+TEST(SceneModelTest, AnAnimalNeverAbsentVanishesFromTheMedian) {
+  const FrameSamples samples = walkingAnimal(20, 2.0);
+  std::vector<uint8_t> background(kPixels);
+  samples.median(background.data());
+  int worst = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      worst = std::max(worst, std::abs(background[static_cast<size_t>(y * kWidth + x)] -
+                                       sceneLevel(x, y)));
+    }
+  }
+  // Noise alone; the animal's level (20) is far from every floor level.
+  EXPECT_LE(worst, 5);
+}
+
+TEST(SceneModelTest, AnimalMeasuredAgainstTheMedian) {
+  struct Case {
+    int level;
+    bool dark;
+  };
+  for (const Case& c : {Case{20, true}, Case{250, false}}) {
+    SCOPED_TRACE(c.level);
+    const FrameSamples samples = walkingAnimal(c.level, 2.0);
+    std::vector<uint8_t> background(kPixels);
+    samples.median(background.data());
+    const AnimalEstimate animal = estimateAnimal(samples, background.data(), nullptr);
+    ASSERT_TRUE(animal.found) << animal.reason;
+    EXPECT_EQ(animal.dark, c.dark);
+    EXPECT_TRUE(animal.darkMeasured);
+    EXPECT_GT(animal.pixelThreshold, 5 * animal.noise);
+    EXPECT_LT(animal.pixelThreshold, animal.contrast);
+    // A disc of radius 7: about 154 pixels, its soft rim counted or not.
+    EXPECT_NEAR(animal.animalPixels, 154, 30);
+    EXPECT_NEAR(animal.pixelCountThreshold, 154 * kAnimalShare, 10);
+    EXPECT_LT(animal.noisePixels * 2, animal.pixelCountThreshold);
+  }
+}
+
+TEST(SceneModelTest, OnlyCountablePixelsAreMeasured) {
+  const FrameSamples samples = walkingAnimal(20, 2.0);
+  std::vector<uint8_t> background(kPixels);
+  samples.median(background.data());
+  // Only the left half counts: the animal is seen there in the first third
+  // (resting) and in part of its walk.
+  std::vector<uint8_t> countable(kPixels, 0);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth / 2; ++x) countable[static_cast<size_t>(y * kWidth + x)] = 1;
+  }
+  const AnimalEstimate left = estimateAnimal(samples, background.data(), countable.data());
+  ASSERT_TRUE(left.found) << left.reason;
+  EXPECT_TRUE(left.dark);
+  std::vector<uint8_t> nowhere(kPixels, 0);
+  EXPECT_FALSE(estimateAnimal(samples, background.data(), nowhere.data()).found);
+}
+
+TEST(SceneModelTest, GivenValuesAreKept) {
+  const FrameSamples samples = walkingAnimal(20, 2.0);
+  std::vector<uint8_t> background(kPixels);
+  samples.median(background.data());
+  AnimalHints hints;
+  hints.dark = true;
+  hints.pixelThreshold = 30;
+  const AnimalEstimate animal = estimateAnimal(samples, background.data(), nullptr, hints);
+  ASSERT_TRUE(animal.found);
+  EXPECT_TRUE(animal.dark);
+  EXPECT_FALSE(animal.darkMeasured);
+  EXPECT_EQ(animal.pixelThreshold, 30);
+}
+
+TEST(SceneModelTest, AStillSceneHasNoAnimal) {
+  FrameSamples samples(kWidth, kHeight, 9);
+  std::mt19937 random(3);
+  for (int f = 0; f < 9; ++f) samples.add(drawFrame(Animal{0, 0, 0, 0}, 1.0, &random).data());
+  std::vector<uint8_t> background(kPixels);
+  samples.median(background.data());
+  const AnimalEstimate animal = estimateAnimal(samples, background.data(), nullptr);
+  EXPECT_FALSE(animal.found);
+  EXPECT_FALSE(animal.reason.empty());
+}
+
+}  // namespace
