@@ -106,6 +106,52 @@ bool truncated(const FramesEnd& frames, double streamLength) {
   return frames.known && streamLength - frames.end > kTruncationMargin;
 }
 
+// Grabs kMedianFrames frames spread over [from, to) and keeps their gray
+// levels; frames past the end of a truncated video are left out. False when
+// no frame could be read.
+bool sampleFrames(FrameTracker& tracker, const AnalysisSettings& settings, double from, double to,
+                  FramesEnd* frames, FrameSamples* samples) {
+  for (double t : sampleTimes(from, to, kMedianFrames)) {
+    if (truncated(*frames, tracker.streamLength) && !(frames->end > t)) break;
+    if (!processFrame(tracker, settings, t)) continue;
+    noteFramesEnd(tracker, frames);
+    if (truncated(*frames, tracker.streamLength) && !(frames->end > t)) break;
+    samples->add(tracker.rgbBuf.get());
+  }
+  return samples->count() > 0;
+}
+
+// 1 where the animal can be counted: inside the five regions, outside the
+// exclude box when it is on.
+std::vector<uint8_t> countableArea(const FrameTracker& tracker, const AnalysisSettings& settings) {
+  const int64_t width = tracker.width;
+  const int64_t height = tracker.height;
+  std::vector<uint8_t> area(static_cast<size_t>(width * height), 0);
+  const int64_t x0 = truncateValue(settings.boundaryX0);
+  const int64_t y0 = truncateValue(settings.boundaryY0);
+  const int64_t r = truncateValue(settings.boundaryR);
+  for (int64_t y = 0; y < height; ++y) {
+    for (int64_t x = 0; x < width; ++x) {
+      const bool vertical = x >= x0 - r && x < x0 + r;
+      const bool horizontal = y >= y0 - r && y < y0 + r;
+      const int64_t i = y * width + x;
+      const bool excluded = settings.excludeBox && tracker.excludeMask[i] != 0;
+      area[static_cast<size_t>(i)] = (vertical || horizontal) && !excluded ? 1 : 0;
+    }
+  }
+  return area;
+}
+
+// A gray picture as top-down RGB.
+std::vector<uint8_t> grayPicture(const uint8_t* gray, int64_t pixels) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(pixels) * 3);
+  for (int64_t i = 0; i < pixels; ++i) {
+    rgb[static_cast<size_t>(3 * i)] = rgb[static_cast<size_t>(3 * i + 1)] =
+        rgb[static_cast<size_t>(3 * i + 2)] = gray[i];
+  }
+  return rgb;
+}
+
 std::string truncationText(double framesEnd, double streamLength) {
   char text[96];
   std::snprintf(text, sizeof text, "truncated: frames end at %.1f s of %.1f s", framesEnd,
@@ -172,8 +218,24 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     return result;
   }
 
-  // Move to the background time and save that frame's gray levels.
-  if (options.backgroundAt) {
+  // The span the run will score, which the median's frames are spread over.
+  const double spanEnd = std::min(tracker.streamLength, options.start + kRecordTimeLimit);
+  FrameSamples samples(options.measuresAnimal() || options.usesMedian() ? tracker.width : 0,
+                       options.measuresAnimal() || options.usesMedian() ? tracker.height : 0,
+                       kMedianFrames);
+  if (samples.pixels() > 0 &&
+      !sampleFrames(tracker, settings, options.start, spanEnd, &frames, &samples)) {
+    result.error = "cannot read frames for the median background";
+    return result;
+  }
+
+  // Move to the background time and save that frame's gray levels, or take
+  // the median of the frames sampled.
+  std::vector<uint8_t> picture;  // the background as a picture, for the maze and the plot
+  if (options.usesMedian()) {
+    samples.median(tracker.backgroundBuf.get());
+    picture = grayPicture(tracker.backgroundBuf.get(), tracker.pixelCount);
+  } else if (options.backgroundAt) {
     position = *options.backgroundAt;
     if (!processFrame(tracker, settings, position)) {
       result.error = "cannot read the background frame";
@@ -187,10 +249,11 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     }
     saveBackground(tracker);
   }
+  const uint8_t* shown = picture.empty() ? tracker.rgbBuf.get() : picture.data();
 
-  // The boundary from the frame just read: the background, else the first.
+  // The boundary from the background, else the first frame.
   if (options.autoMaze) {
-    const MazeDetection maze = detectMaze(tracker.rgbBuf.get(), tracker.width, tracker.height);
+    const MazeDetection maze = detectMaze(shown, tracker.width, tracker.height);
     if (!maze.found) {
       result.error = "no maze found: " + maze.reason;
       return result;
@@ -200,8 +263,24 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     settings.boundaryR = maze.geometry.r;
     result.mazeFound = true;
   }
-  if (options.keepFrame) {
-    result.frame.assign(tracker.rgbBuf.get(), tracker.rgbBuf.get() + tracker.byteCount);
+  if (options.keepFrame) result.frame.assign(shown, shown + tracker.byteCount);
+
+  // The animal against the background, where it can be counted.
+  if (options.measuresAnimal()) {
+    AnimalHints hints;
+    if (!options.autoAnimal) hints.dark = settings.invertLevels;
+    if (!options.autoPixelThreshold) hints.pixelThreshold = truncateValue(settings.pixelThreshold);
+    const std::vector<uint8_t> area = countableArea(tracker, settings);
+    result.animal = estimateAnimal(samples, tracker.backgroundBuf.get(), area.data(), hints);
+    if (!result.animal.found) {
+      result.error = "no animal found: " + result.animal.reason;
+      return result;
+    }
+    settings.invertLevels = result.animal.dark;
+    if (options.autoPixelThreshold) settings.pixelThreshold = result.animal.pixelThreshold;
+    if (options.autoPixelCountThreshold) {
+      settings.pixelCountThreshold = result.animal.pixelCountThreshold;
+    }
   }
 
   // The run ends at the first position not before the end of the stream,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/recording_run.h"
+#include "analysis/scene_model.h"
 #include "analysis/settings.h"
 
 
@@ -21,6 +22,17 @@ struct ScoreOptions {
   // Stream time whose frame is saved as background before the run; none:
   // the background stays all zero, as right after opening a file.
   std::optional<double> backgroundAt;
+  // The background is the per-pixel median of kMedianFrames frames spread
+  // over the span to be scored, instead of backgroundAt's frame: an animal
+  // that keeps moving vanishes from it.
+  bool medianBackground = false;
+  // Measured from the video against its background (the median of its
+  // frames when no background time is given): whether the animal is darker
+  // than the maze (settings.invertLevels), the pixel threshold and the pixel
+  // count threshold. The values found replace those in settings.
+  bool autoAnimal = false;
+  bool autoPixelThreshold = false;
+  bool autoPixelCountThreshold = false;
   // Position when the run starts (Record pressed there), seconds.
   double start = 0;
   // Find X0, Y0 and R in the background frame (the first frame without one)
@@ -32,6 +44,13 @@ struct ScoreOptions {
   // Keep a copy of the background frame, or the first frame without one
   // (for plots).
   bool keepFrame = false;
+
+  // A value of the animal is to be measured.
+  bool measuresAnimal() const {
+    return autoAnimal || autoPixelThreshold || autoPixelCountThreshold;
+  }
+  // The background is the median of the video's frames.
+  bool usesMedian() const { return medianBackground || (measuresAnimal() && !backgroundAt); }
 };
 
 // What the tracker held after one recording step.
@@ -61,6 +80,7 @@ struct VideoResult {
   std::string error;           // empty when the video was scored; else a short reason
   ScoreOptions scoredWith;     // the options used; with autoMaze, the boundary found
   bool mazeFound = false;      // autoMaze: the boundary in scoredWith was found in the video
+  AnimalEstimate animal;       // the animal as measured, when a value was to be measured
   RunScores scores;            // the run's outputs; meaningful when error is empty
   int unreadSteps = 0;         // steps whose frame could not be read (counted as nothing)
   // Where the decodable frames end, seconds, when that is more than

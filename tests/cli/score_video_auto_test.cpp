@@ -1,0 +1,128 @@
+// The scorer on videos with no empty-maze frame: the median background, and
+// the animal's side, pixel threshold and pixel count threshold measured from
+// the video.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/score_video.h"
+#include "tests/cli/scorer_fixtures.h"
+
+namespace fs = std::filesystem;
+using namespace scorer_fixtures;
+
+namespace {
+
+// The animal is on the maze from the first frame on, 20 frames a second for
+// 4 s; each place changes midway between two recording steps.
+std::vector<PathPoint> alwaysPresent(const MazeScene& s) {
+  const double cx = s.centerX;
+  const double cy = s.centerY;
+  return {
+      {0.0, true, cx, cy, false},    // centre: steps 0.1 .. 0.5
+      {0.55, true, cx, 25, false},   // upper (closed) arm: 0.6 .. 1.0
+      {1.05, true, cx, cy, false},   // centre: 1.1 .. 1.5
+      {1.55, true, 125, cy, false},  // right (open) arm: 1.6 .. 2.0
+      {2.05, true, 35, cy, false},   // straight into the left (open) arm: 2.1 .. 2.5
+      {2.55, true, cx, 95, false},   // lower (closed) arm: 2.6 .. end
+  };
+}
+
+constexpr int kFps = 20;
+constexpr int kFrames = 80;
+
+class ScoreVideoAutoTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = suiteFolder("auto");
+    const MazeScene scene = smallScene();
+    std::string error;
+    ready_ = writeSceneVideo(path("bright.mkv"), FixtureCodec::kFfv1Mkv, scene,
+                             alwaysPresent(scene), kFps, kFrames, false, &error) &&
+             writeSceneVideo(path("dark.mkv"), FixtureCodec::kFfv1Mkv, scene,
+                             alwaysPresent(scene), kFps, kFrames, true, &error);
+    if (!ready_) std::fprintf(stderr, "cannot write the videos: %s\n", error.c_str());
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_TRUE(ready_); }
+  static std::string path(const std::string& name) { return (dir_ / name).string(); }
+
+  // The small maze's boundary with no background time.
+  static ScoreOptions withoutBackground() {
+    ScoreOptions o = smallOptions();
+    o.backgroundAt.reset();
+    return o;
+  }
+
+  static void expectPathScores(const VideoResult& r) {
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.scores.closedEntries, 2);  // upper, lower
+    EXPECT_EQ(r.scores.openEntries, 2);    // right, then straight into left
+    EXPECT_NEAR(r.scores.openArmTime, 1.0, 1e-9);
+    EXPECT_NEAR(r.scores.centerTime, 1.0, 1e-9);
+    EXPECT_NEAR(r.scores.firstOpenEntryTime, 1.6, 1e-9);
+  }
+
+  static fs::path dir_;
+  static bool ready_;
+};
+
+fs::path ScoreVideoAutoTest::dir_;
+bool ScoreVideoAutoTest::ready_ = false;
+
+}  // namespace
+
+TEST_F(ScoreVideoAutoTest, MedianBackgroundScoresAnAnimalThatIsNeverAbsent) {
+  ScoreOptions o = withoutBackground();
+  o.medianBackground = true;
+  expectPathScores(scoreVideo(path("bright.mkv"), o));
+
+  // A frame saved at any time holds the animal: where it stood, it vanishes
+  // from the difference, and the centre it starts in is never seen.
+  ScoreOptions saved = withoutBackground();
+  saved.backgroundAt = 0.2;
+  const VideoResult r = scoreVideo(path("bright.mkv"), saved);
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_NEAR(r.scores.centerTime, 0.5, 1e-9);
+}
+
+TEST_F(ScoreVideoAutoTest, AnimalSideAndThresholdsMeasuredFromTheVideo) {
+  for (const char* name : {"bright.mkv", "dark.mkv"}) {
+    SCOPED_TRACE(name);
+    const bool dark = std::string(name) == "dark.mkv";
+    ScoreOptions o = withoutBackground();
+    o.settings.pixelCountThreshold = 10000;  // replaced by the measured value
+    o.settings.pixelThreshold = 254;
+    o.autoAnimal = o.autoPixelThreshold = o.autoPixelCountThreshold = true;
+    const VideoResult r = scoreVideo(path(name), o);
+    expectPathScores(r);
+    EXPECT_TRUE(r.animal.found);
+    EXPECT_EQ(r.animal.dark, dark);
+    EXPECT_EQ(r.scoredWith.settings.invertLevels, dark);
+    // The scene's animal stands 150 levels off its arm; the floor around the
+    // arms is not counted.
+    EXPECT_EQ(r.scoredWith.settings.pixelThreshold, r.animal.pixelThreshold);
+    EXPECT_GE(r.animal.pixelThreshold, 8);
+    EXPECT_LT(r.animal.pixelThreshold, 150);
+    // The small scene's animal covers about 190 pixels.
+    EXPECT_NEAR(r.animal.animalPixels, 190, 40);
+    EXPECT_EQ(r.scoredWith.settings.pixelCountThreshold, r.animal.pixelCountThreshold);
+    EXPECT_NEAR(r.animal.pixelCountThreshold, 190 * kAnimalShare, 12);
+  }
+}
+
+TEST_F(ScoreVideoAutoTest, GivenValuesStayWhileOthersAreMeasured) {
+  ScoreOptions o = withoutBackground();
+  o.settings.invertLevels = false;  // told bright, so the dark animal is not seen
+  o.autoPixelCountThreshold = true;
+  const VideoResult r = scoreVideo(path("dark.mkv"), o);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.error.rfind("no animal found: ", 0), 0u) << r.error;
+
+  o.settings.invertLevels = true;
+  const VideoResult told = scoreVideo(path("dark.mkv"), o);
+  expectPathScores(told);
+  EXPECT_EQ(told.scoredWith.settings.pixelThreshold, 50);
+  EXPECT_FALSE(told.animal.darkMeasured);
+}
