@@ -3,7 +3,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "cli/video_settings.h"
@@ -128,12 +127,16 @@ bool readSettingsFile(SettingsFile* file, std::string* error) {
   const std::uintmax_t size = fs::file_size(path, ec);
   if (!ec && size > kMaxFileBytes) return fail("too large for a settings file");
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  if (!in || !(contents << in.rdbuf())) {
-    if (!ec && size == 0) return fail("empty; expected a header row naming the columns");
-    return fail("cannot be read");
+  if (!in.is_open()) return fail("cannot be read");
+  // Read up to the limit: a pipe or a device states no size.
+  std::string text;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes) return fail("too large for a settings file");
   }
-  const std::string text = contents.str();
+  if (in.bad()) return fail("cannot be read");
+  if (text.empty()) return fail("empty; expected a header row naming the columns");
   if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
     return fail("is UTF-16 text; save it as CSV in UTF-8");
   }
