@@ -88,6 +88,9 @@ bool openVideoOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
       codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
       format = AV_PIX_FMT_YUVJ420P;
       break;
+    case FixtureCodec::kMpeg4Avi:
+      codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+      break;
     case FixtureCodec::kWmv2Wmv:
       codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
       break;
@@ -118,14 +121,16 @@ bool openVideoOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
       break;
     case FixtureCodec::kMjpegAvi:
     case FixtureCodec::kWmv2Wmv:
+    case FixtureCodec::kMpeg4Avi:
       enc->flags |= AV_CODEC_FLAG_QSCALE;
-      enc->global_quality = 3 * FF_QP2LAMBDA;
+      enc->global_quality = (spec.quality > 0 ? spec.quality : 3) * FF_QP2LAMBDA;
       if (spec.codec == FixtureCodec::kMjpegAvi) enc->color_range = AVCOL_RANGE_JPEG;
+      if (spec.codec == FixtureCodec::kMpeg4Avi) enc->max_b_frames = 2;
       break;
     case FixtureCodec::kH264Mp4:
     case FixtureCodec::kH264Mkv:
       av_opt_set(enc->priv_data, "preset", "veryfast", 0);
-      av_opt_set(enc->priv_data, "crf", "18", 0);
+      av_opt_set_int(enc->priv_data, "crf", spec.quality > 0 ? spec.quality : 18, 0);
       break;
     default:
       break;

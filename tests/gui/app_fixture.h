@@ -2,6 +2,7 @@
 // The application objects, made once per test binary as the program makes
 // them at start-up (they are never destroyed, as in the program).
 #include "analysis/frame_tracker.h"
+#include "app/application.h"
 #include "app/globals.h"
 #include "app/main_ui.h"
 #include "app/playback_state.h"
