@@ -119,10 +119,6 @@ bool parseCsv(const std::string& text, std::vector<CsvRecord>* records, std::str
 
 bool readSettingsFile(SettingsFile* file, std::string* error) {
   const std::string& path = file->path;
-  auto failAt = [&](int row, const std::string& column, const std::string& what) {
-    *error = path + ", row " + std::to_string(row) + ", column " + column + ": " + what;
-    return false;
-  };
   auto fail = [&](const std::string& what) {
     *error = path + ": " + what;
     return false;
@@ -144,6 +140,19 @@ bool readSettingsFile(SettingsFile* file, std::string* error) {
     if (text.size() > kMaxFileBytes) return fail("too large for a settings file");
   }
   if (in.bad()) return fail("cannot be read");
+  return readSettingsText(text, file, error);
+}
+
+bool readSettingsText(const std::string& text, SettingsFile* file, std::string* error) {
+  const std::string& path = file->path;
+  auto failAt = [&](int row, const std::string& column, const std::string& what) {
+    *error = path + ", row " + std::to_string(row) + ", column " + column + ": " + what;
+    return false;
+  };
+  auto fail = [&](const std::string& what) {
+    *error = path + ": " + what;
+    return false;
+  };
   if (text.empty()) return fail("empty; expected a header row naming the columns");
   if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
     return fail("is UTF-16 text; save it as CSV in UTF-8");
@@ -187,6 +196,7 @@ bool readSettingsFile(SettingsFile* file, std::string* error) {
                 ": no 'file' column; the header names the video column 'file'");
   }
 
+  std::error_code ec;
   const fs::path folder = fs::path(path).parent_path();
   for (; at < records.size(); ++at) {
     const CsvRecord& record = records[at];
