@@ -4,7 +4,8 @@
 // is scoring time / ffmpeg time. Videos: the bundled sample (80 s FFV1 at
 // 15 fps) and 6-minute 640x480 30 fps MJPEG and H.264 sessions, written at
 // the first run into the build folder. BM_Threads scores four videos with
-// -j 2 and with -j 1 and reports their ratio.
+// -j 2 and with -j 1 and reports their ratio. BM_MazeOptionVsPlain scores the
+// sample with each maze option and plainly, and reports their ratio.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 
 #include "cli/batch.h"
 #include "cli/score_video.h"
+#include "bench/maze_options.h"
 #include "tools/maze_scene.h"
 #include "video/video_thread.h"
 
@@ -100,6 +102,45 @@ void BM_ScoreVsFfmpeg(benchmark::State& state) {
 BENCHMARK(BM_ScoreVsFfmpeg)
     ->DenseRange(0, 2)
     ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The scorer's maze options on the sample, each as a ratio to a plain run of
+// the same video timed in the same iteration.
+
+void BM_MazeOptionVsPlain(benchmark::State& state) {
+  const BenchMazeOption& option = kBenchMazeOptions[state.range(0)];
+  const std::string path = videoPath(kVideos[0]);
+  state.SetLabel(option.name);
+  if (!writeSession(path, kVideos[0].codec, kVideos[0].fps, kVideos[0].seconds)) {
+    state.SkipWithError("cannot write the video");
+    return;
+  }
+  ScoreOptions with = benchOptions();
+  option.apply(&with.settings);
+  double plainTotal = 0;
+  double withTotal = 0;
+  for (auto _ : state) {
+    const Clock::time_point plainStart = Clock::now();
+    const VideoResult plain = scoreVideo(path, benchOptions());
+    const double plainSeconds = secondsSince(plainStart);
+    const Clock::time_point withStart = Clock::now();
+    const VideoResult result = scoreVideo(path, with);
+    const double withSeconds = secondsSince(withStart);
+    if (!plain.ok() || !result.ok()) {
+      state.SkipWithError("the sample was not scored");
+      return;
+    }
+    state.SetIterationTime(withSeconds);
+    plainTotal += plainSeconds;
+    withTotal += withSeconds;
+  }
+  state.counters["plain_s"] = plainTotal / static_cast<double>(state.iterations());
+  state.counters["ratio"] = withTotal / plainTotal;
+}
+BENCHMARK(BM_MazeOptionVsPlain)
+    ->DenseRange(0, 3)
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
