@@ -5,27 +5,6 @@
 
 namespace {
 
-// A region rectangle in frame pixels, start included and end excluded. The
-// bounds are 64-bit so that X0 + R and the like cannot overflow.
-struct RegionRect {
-  int64_t left, top, right, bottom;
-};
-
-// The five rectangles of the plus maze from its centre and arm half-width,
-// indexed by region.
-void buildRegionRects(int32_t x0, int32_t y0, int32_t r, int32_t width, int32_t height,
-                      RegionRect rects[kRegionCount]) {
-  const int64_t west = int64_t{x0} - r;
-  const int64_t east = int64_t{x0} + r;
-  const int64_t north = int64_t{y0} - r;
-  const int64_t south = int64_t{y0} + r;
-  rects[REGION_UPPER] = {west, 0, east, north};
-  rects[REGION_RIGHT] = {east, north, width, south};
-  rects[REGION_LOWER] = {west, south, east, height};
-  rects[REGION_LEFT] = {0, north, west, south};
-  rects[REGION_CENTER] = {west, north, east, south};
-}
-
 // Sums the mask over the part of rect that lies inside the frame: a column
 // beyond the right edge is not a pixel of the next row.
 int32_t countActive(const uint8_t* mask, int32_t width, int32_t height, const RegionRect& rect) {
@@ -54,15 +33,13 @@ void FrameTracker::countRegions(const AnalysisSettings& settings) {
   const double countThreshold = settings.pixelCountThreshold;
   const double ratioThreshold = settings.ratioThreshold;
 
-  RegionRect rects[kRegionCount];
-  buildRegionRects(x0, y0, r, width, height, rects);
-
   // The mask is walked only when it was made for the current size.
   const bool maskFits = activeMask != nullptr && width > 0 && height > 0 &&
                         int64_t{width} * height == pixelCount;
   activeTotal = 0;
   for (int k = 0; k < kRegionCount; ++k) {
-    regionCount[k] = maskFits ? countActive(activeMask.get(), width, height, rects[k]) : 0;
+    const RegionRect rect = regionRect(k, x0, y0, r, width, height);
+    regionCount[k] = maskFits ? countActive(activeMask.get(), width, height, rect) : 0;
     activeTotal += regionCount[k];
   }
 
