@@ -1,5 +1,8 @@
 #include "cli/options.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "cli/video_settings.h"
 
 namespace {
@@ -23,6 +26,15 @@ const OptionSpec kSpecs[] = {
     {"--settings", Kind::kText}, {"--csv", Kind::kText},  {"--no-header", Kind::kFlag},
     {"--trace", Kind::kText},    {"--json", Kind::kFlag}, {"--plot", Kind::kText},
     {"-j", Kind::kWhole},        {"-q", Kind::kFlag},     {"--shard", Kind::kText},
+    {"--auto", Kind::kFlag},
+};
+
+// What --auto stands for: each setting with the value it takes, unless an
+// option of the setting's own is given.
+const std::pair<const char*, const char*> kAutoSettings[] = {
+    {"background_at", "median"},     {"auto_maze", "yes"},
+    {"maze_mask", "yes"},            {"pixel_threshold", "auto"},
+    {"pixel_count_threshold", "auto"}, {"animal", "auto"},
 };
 
 // An option found by name: a setting's or one of kSpecs.
@@ -58,6 +70,8 @@ struct Seen {
   // Settings' options applied after the others, with their values.
   std::vector<std::pair<Found, std::string>> last;
   bool boundary = false;  // --x0, --y0 or --r
+  bool autoAll = false;   // --auto
+  std::vector<int> given;  // settings given an option of their own
 };
 
 ParseResult applySettingOption(const Found& found, const std::string& text, Options* options,
@@ -69,7 +83,24 @@ ParseResult applySettingOption(const Found& found, const std::string& text, Opti
     return usageError(option.name + ": " + problem);
   }
   seen->boundary = seen->boundary || setting.role == SettingRole::kBoundary;
+  seen->given.push_back(found.setting);
   return {};
+}
+
+// Gives each setting --auto stands for its value, unless the setting has
+// an option of its own on the command line; a boundary given keeps the
+// maze from being searched for.
+void applyAuto(const Seen& seen, ScoreOptions* scoring) {
+  for (const auto& [name, value] : kAutoSettings) {
+    const int index = findSetting(name);
+    if (index < 0 || std::find(seen.given.begin(), seen.given.end(), index) != seen.given.end()) {
+      continue;
+    }
+    const VideoSetting& setting = videoSettings()[static_cast<size_t>(index)];
+    if (seen.boundary && setting.role == SettingRole::kFindsBoundary) continue;
+    std::string problem;
+    setting.parse(value, scoring, &problem);
+  }
 }
 
 // Checks the value of one option and stores it.
@@ -107,6 +138,8 @@ ParseResult takeValue(const Found& found, const std::string& text, Options* opti
     options->plotDir = text;
   } else if (name == "-q") {
     options->quiet = true;
+  } else if (name == "--auto") {
+    seen->autoAll = true;
   } else if (name == "--shard") {
     const size_t slash = text.find('/');
     long index = 0;
@@ -187,6 +220,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options) {
     const ParseResult taken = applySettingOption(found, value, options, &seen);
     if (taken.outcome != ParseOutcome::kRun) return taken;
   }
+  if (seen.autoAll) applyAuto(seen, &options->scoring);
 
   if (options->scoring.autoMaze && seen.boundary) {
     return usageError("--auto-maze finds X0, Y0 and R itself; leave out --x0, --y0 and --r");
@@ -310,6 +344,12 @@ void printUsage(std::FILE* out) {
       "maze and analysis (defaults are the desktop program's):\n",
       out);
   std::fputs(settingsHelp().c_str(), out);
+  std::fputs(
+      "  --auto                  all that real footage needs: --background-at median\n"
+      "                          --auto-maze --maze-mask --pixel-threshold auto\n"
+      "                          --pixel-count-threshold auto --animal auto; a\n"
+      "                          setting's own option still wins [off]\n",
+      out);
   const std::string settingsFile = helpEntry(
       "--settings FILE.csv",
       wrapped("a CSV table with a row per video: a 'file' column and any of " +

@@ -64,6 +64,35 @@ const ResultColumn kResultColumns[] = {
 };
 
 constexpr size_t kResultCount = sizeof kResultColumns / sizeof kResultColumns[0];
+
+// After the settings: the values the run used where a setting may leave
+// them to be measured from the video ("auto"), and the animal's typical
+// active pixels when it was measured. Null for a video that failed.
+const ResultColumn kUsedColumns[] = {
+    {"animal_used", "Animal",
+     [](const VideoResult& r) {
+       return ordered_json(r.scoredWith.settings.invertLevels ? "dark" : "bright");
+     }},
+    {"pixel_threshold_used", "Pixel threshold",
+     [](const VideoResult& r) { return plainNumberJson(r.scoredWith.settings.pixelThreshold); }},
+    {"pixel_count_threshold_used", "Pixel count threshold",
+     [](const VideoResult& r) {
+       return plainNumberJson(r.scoredWith.settings.pixelCountThreshold);
+     }},
+    {"animal_pixels", "Animal pixels",
+     [](const VideoResult& r) {
+       return r.animal.found ? ordered_json(r.animal.animalPixels) : ordered_json(nullptr);
+     }},
+};
+
+// The used values of a video, in column order.
+std::vector<ordered_json> usedValues(const VideoResult& result) {
+  std::vector<ordered_json> values;
+  for (const ResultColumn& column : kUsedColumns) {
+    values.push_back(result.ok() ? column.value(result) : nullptr);
+  }
+  return values;
+}
 constexpr size_t kStatusColumn = kResultCount - 1;
 
 // The results of a video as typed values, in column order.
@@ -139,6 +168,8 @@ ordered_json videoJson(const VideoResult& result) {
     out[setting.name] = unknown(setting, result) ? ordered_json(nullptr)
                                                  : setting.json(result.scoredWith);
   }
+  const std::vector<ordered_json> used = usedValues(result);
+  for (size_t i = 0; i < used.size(); ++i) out[kUsedColumns[i].name] = used[i];
   return out;
 }
 
@@ -148,6 +179,7 @@ std::vector<std::string> summaryHeader() {
   std::vector<std::string> names;
   for (const ResultColumn& column : kResultColumns) names.push_back(column.name);
   for (const VideoSetting& setting : videoSettings()) names.push_back(setting.name);
+  for (const ResultColumn& column : kUsedColumns) names.push_back(column.name);
   return names;
 }
 
@@ -157,6 +189,7 @@ std::vector<std::string> summaryCells(const VideoResult& result) {
   for (const VideoSetting& setting : videoSettings()) {
     cells.push_back(unknown(setting, result) ? std::string() : setting.format(result.scoredWith));
   }
+  for (const ordered_json& value : usedValues(result)) cells.push_back(resultText(value));
   return cells;
 }
 

@@ -6,7 +6,10 @@
 #include "cli/score_video.h"
 
 // The summary's columns: the results from file to status, then the settings
-// the video was scored with, one column per setting (video_settings.h).
+// the video was scored with, one column per setting (video_settings.h), then
+// the values the run used where a setting may leave them to be measured
+// (animal_used, pixel_threshold_used, pixel_count_threshold_used) and the
+// animal's typical active pixels when they were measured (animal_pixels).
 // The CSV header names, in column order; the JSON keys are the same.
 std::vector<std::string> summaryHeader();
 

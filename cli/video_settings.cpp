@@ -178,6 +178,84 @@ VideoSetting secondsOrNoneSetting(const char* name, Field field) {
   return s;
 }
 
+// A whole number from min to max, or "auto": measured from the video, which
+// sets the flag autoField.
+template <typename Field, typename AutoField>
+VideoSetting wholeOrAutoSetting(const char* name, long min, long max, Field field,
+                                AutoField autoField) {
+  VideoSetting s = wholeSetting(name, min, max, field);
+  const auto parseWholeValue = s.parse;
+  const auto formatWhole = s.format;
+  const auto jsonWhole = s.json;
+  s.fileValues = "a number or auto";
+  s.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
+    if (text == "auto") {
+      autoField(*o) = true;
+      return true;
+    }
+    if (!parseWholeValue(text, o, problem)) {
+      *problem += " or 'auto'";
+      return false;
+    }
+    autoField(*o) = false;
+    return true;
+  };
+  s.format = [=](const ScoreOptions& o) {
+    return autoField(o) ? std::string("auto") : formatWhole(o);
+  };
+  s.json = [=](const ScoreOptions& o) { return autoField(o) ? ordered_json("auto") : jsonWhole(o); };
+  return s;
+}
+
+// The background: a stream time whose frame is saved, "median" for the
+// median of frames over the run, or none.
+VideoSetting backgroundSetting(const char* name) {
+  VideoSetting s = secondsOrNoneSetting(name, [](auto& o) -> auto& { return o.backgroundAt; });
+  const auto parseSecondsOrNone = s.parse;
+  const auto formatSecondsOrNone = s.format;
+  const auto jsonSecondsOrNone = s.json;
+  s.fileValues = "seconds, median or none";
+  s.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
+    if (text == "median") {
+      o->medianBackground = true;
+      o->backgroundAt.reset();
+      return true;
+    }
+    if (!parseSecondsOrNone(text, o, problem)) {
+      *problem += " or 'median'";
+      return false;
+    }
+    o->medianBackground = false;
+    return true;
+  };
+  s.format = [=](const ScoreOptions& o) {
+    return o.medianBackground ? std::string("median") : formatSecondsOrNone(o);
+  };
+  s.json = [=](const ScoreOptions& o) {
+    return o.medianBackground ? ordered_json("median") : jsonSecondsOrNone(o);
+  };
+  return s;
+}
+
+// The animal: bright, dark (levels inverted), or auto (measured).
+VideoSetting animalSetting(const char* name) {
+  VideoSetting s = named(name);
+  s.parse = [](const std::string& text, ScoreOptions* o, std::string* problem) {
+    if (text != "bright" && text != "dark" && text != "auto") {
+      *problem = "expected 'bright', 'dark' or 'auto', got " + inQuotes(text);
+      return false;
+    }
+    o->autoAnimal = text == "auto";
+    if (!o->autoAnimal) o->settings.invertLevels = text == "dark";
+    return true;
+  };
+  s.format = [](const ScoreOptions& o) {
+    return std::string(o.autoAnimal ? "auto" : o.settings.invertLevels ? "dark" : "bright");
+  };
+  s.json = [format = s.format](const ScoreOptions& o) { return ordered_json(format(o)); };
+  return s;
+}
+
 // The exclude box: four whole numbers X0,Y0,W,H that also turn it on, or
 // none, which turns it off and keeps the box.
 VideoSetting excludeBoxSetting(const char* name) {
@@ -276,18 +354,27 @@ std::vector<VideoSetting> makeTable() {
           {valueOption("--exclude X0,Y0,W,H", "the exclude box"),
            appliedLast(flagOption("--no-exclude", "none", "do not blank the exclude box",
                                   "it is not blanked", "it is blanked"))}),
-      row(wholeSetting("pixel_threshold", 0, 255,
-                       [](auto& o) -> auto& { return o.settings.pixelThreshold; }),
-          {valueOption("--pixel-threshold N", "level above which a pixel is active, 0-255")}),
-      row(wholeSetting("pixel_count_threshold", 0, kMaxFramePixels,
-                       [](auto& o) -> auto& { return o.settings.pixelCountThreshold; }),
-          {valueOption("--pixel-count-threshold N", "active pixels needed for a decision")}),
+      row(wholeOrAutoSetting("pixel_threshold", 0, 255,
+                             [](auto& o) -> auto& { return o.settings.pixelThreshold; },
+                             [](auto& o) -> auto& { return o.autoPixelThreshold; }),
+          {valueOption("--pixel-threshold N|auto",
+                       "level above which a pixel is active, 0-255; auto:\n"
+                       "0.4 of the animal's contrast to the background, at\n"
+                       "least 5 noise sigmas")}),
+      row(wholeOrAutoSetting("pixel_count_threshold", 0, kMaxFramePixels,
+                             [](auto& o) -> auto& { return o.settings.pixelCountThreshold; },
+                             [](auto& o) -> auto& { return o.autoPixelCountThreshold; }),
+          {valueOption("--pixel-count-threshold N|auto",
+                       "active pixels needed for a decision; auto: a\n"
+                       "quarter of the animal's typical active pixels")}),
       row(wholeSetting("ratio_threshold", 0, 100,
                        [](auto& o) -> auto& { return o.settings.ratioThreshold; }),
           {valueOption("--ratio-threshold N", "percent a region must exceed, 0-100")}),
-      row(secondsOrNoneSetting("background_at", [](auto& o) -> auto& { return o.backgroundAt; }),
-          {valueOption("--background-at SECONDS",
-                       "save the frame at that time as background before the\nrun",
+      row(backgroundSetting("background_at"),
+          {valueOption("--background-at SECONDS|median",
+                       "save the frame at that time as background before the\n"
+                       "run; median: the per-pixel median of 31 frames\n"
+                       "spread over the run (no empty-maze frame needed)",
                        "background all zero")}),
       row(yesNoSetting("remove_background",
                        [](auto& o) -> auto& { return o.settings.removeBackground; }),
@@ -295,11 +382,12 @@ std::vector<VideoSetting> makeTable() {
                       "not subtracted", "subtracted")}),
       row(secondsSetting("start", [](auto& o) -> auto& { return o.start; }),
           {valueOption("--start SECONDS", "position when the run starts")}),
-      row(twoWordSetting("animal", "bright", "dark",
-                         [](auto& o) -> auto& { return o.settings.invertLevels; }),
-          {valueOption("--animal bright|dark",
+      row(animalSetting("animal"),
+          {valueOption("--animal bright|dark|auto",
                        "dark: gray levels inverted before background\n"
-                       "removal, for a dark animal on a light maze")}),
+                       "removal, for a dark animal on a light maze; auto:\n"
+                       "the side the moving pixels take against the\n"
+                       "background")}),
   };
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Retakes the README's picture of a scored session: starts verdaxel on a
-# virtual display, opens the bundled sample through the file chooser, saves
-# the background at 1.0 s, goes back to the start, records the whole session
-# and saves the window once the run has ended.
-# Usage: tools/screenshot-scored.sh [build] [output.png]   (after `make sample`)
+# virtual display, opens the straight synthetic session (verdaxel-make-sample
+# --straight) through the file chooser, saves the background at 1.0 s, goes
+# back to the start, records the whole session and saves the window once the
+# run has ended.
+# Usage: tools/screenshot-scored.sh [build] [output.png]   (after `make build`)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
@@ -17,7 +18,8 @@ fi
 # The chooser's first filter shows .wmv files: the sample alone in a folder, so named.
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
-cp "$build/sample/plus-maze-sample.avi" "$folder/plus-maze-sample.wmv"
+"$build/tools/verdaxel-make-sample" --straight "$folder/plus-maze-sample.avi"
+mv "$folder/plus-maze-sample.avi" "$folder/plus-maze-sample.wmv"
 cd "$folder"
 "$build/app/verdaxel" &
 pid=$!

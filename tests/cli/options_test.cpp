@@ -116,7 +116,7 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
       {{"--background-at", "nan", "a.avi"}, "--background-at"},
       {{"--start", "inf", "a.avi"}, "--start"},
       {{"--start", "1.2.3", "a.avi"}, "--start"},
-      {{"--animal", "grey", "a.avi"}, "'bright' or 'dark'"},
+      {{"--animal", "grey", "a.avi"}, "'bright', 'dark' or 'auto'"},
       {{"-j", "0", "a.avi"}, "-j"},
       {{"-jx", "a.avi"}, "-j"},
       {{"--csv", "", "a.avi"}, "--csv: the path is empty"},
@@ -200,8 +200,36 @@ TEST(ScorerOptionsTest, HelpNamesEverySetting) {
   }
   // Defaults come from a default ScoreOptions.
   const AnalysisSettings defaults;
-  EXPECT_NE(help.find("active pixels needed for a decision [" +
+  EXPECT_NE(help.find("quarter of the animal's typical active pixels [" +
                       plainNumber(defaults.pixelCountThreshold) + "]"),
             std::string::npos)
       << help;
+}
+
+TEST(ScorerOptionsTest, MeasuredValuesAndAutoTurnThemAllOn) {
+  const Parsed measured = parse({"--background-at", "median", "--pixel-threshold", "auto",
+                                 "--pixel-count-threshold=auto", "--animal", "auto", "a.avi"});
+  ASSERT_EQ(measured.result.outcome, ParseOutcome::kRun) << measured.result.message;
+  const ScoreOptions& m = measured.options.scoring;
+  EXPECT_TRUE(m.medianBackground && !m.backgroundAt);
+  EXPECT_TRUE(m.autoPixelThreshold && m.autoPixelCountThreshold && m.autoAnimal);
+
+  const Parsed all = parse({"a.avi", "--auto"});
+  ASSERT_EQ(all.result.outcome, ParseOutcome::kRun) << all.result.message;
+  const ScoreOptions& a = all.options.scoring;
+  EXPECT_TRUE(a.medianBackground && a.autoMaze && a.settings.mazeMask);
+  EXPECT_TRUE(a.autoPixelThreshold && a.autoPixelCountThreshold && a.autoAnimal);
+
+  // A setting's own option wins wherever it stands; a boundary given keeps
+  // the maze from being searched for.
+  const Parsed own = parse({"--animal", "dark", "--auto", "--background-at", "2", "--x0", "100",
+                            "--pixel-threshold", "30", "a.avi"});
+  ASSERT_EQ(own.result.outcome, ParseOutcome::kRun) << own.result.message;
+  const ScoreOptions& o = own.options.scoring;
+  EXPECT_TRUE(o.settings.invertLevels && !o.autoAnimal);
+  EXPECT_TRUE(!o.medianBackground && o.backgroundAt == 2.0);
+  EXPECT_FALSE(o.autoMaze);
+  EXPECT_EQ(o.settings.boundaryX0, 100);
+  EXPECT_TRUE(!o.autoPixelThreshold && o.settings.pixelThreshold == 30);
+  EXPECT_TRUE(o.autoPixelCountThreshold);
 }

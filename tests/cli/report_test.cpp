@@ -30,7 +30,7 @@ TEST(ScorerReportTest, HeaderNamesTheColumnsInOrder) {
             "open_time_percent,open_entries_percent,center_time,closed_arm_time,"
             "first_open_entry_latency,status,x0,y0,r,auto_maze,exclude,pixel_threshold,"
             "pixel_count_threshold,ratio_threshold,background_at,remove_background,start,"
-            "animal\n");
+            "animal,animal_used,pixel_threshold_used,pixel_count_threshold_used,animal_pixels\n");
 }
 
 TEST(ScorerReportTest, RowsAndDerivedColumns) {
@@ -38,6 +38,7 @@ TEST(ScorerReportTest, RowsAndDerivedColumns) {
     const char* name;
     VideoResult result;
     const char* line;
+    bool scored = true;  // the values used follow the settings
   };
   VideoResult failed;
   failed.file = "bad.avi";
@@ -58,14 +59,15 @@ TEST(ScorerReportTest, RowsAndDerivedColumns) {
       {"truncated video: numbers of its frames, where they end as status", truncated,
        "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,truncated: frames end at 111.2 s of 370.0 s\n"},
       {"failed video: numbers empty, reason as status", failed,
-       "bad.avi,,,,,,,,,,,not a video\n"},
+       "bad.avi,,,,,,,,,,,not a video\n", false},
   };
   // The settings of a default ScoreOptions: the desktop program's.
-  const std::string defaults = ",321,241,36,no,\"340,0,146,26\",50,1000,60,none,yes,0,bright\n";
+  const std::string defaults = ",321,241,36,no,\"340,0,146,26\",50,1000,60,none,yes,0,bright";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string line = c.line;
-    EXPECT_EQ(csvSummaryLine(c.result), line.replace(line.size() - 1, 1, defaults));
+    const std::string used = c.scored ? ",bright,50,1000,\n" : ",,,,\n";
+    EXPECT_EQ(csvSummaryLine(c.result), line.replace(line.size() - 1, 1, defaults + used));
   }
 }
 
@@ -92,7 +94,9 @@ TEST(ScorerReportTest, JsonHasNumbersNullsAndEscapedNames) {
                       "\"auto_maze\": false, \"exclude\": [340, 0, 146, 26], "
                       "\"pixel_threshold\": 50, \"pixel_count_threshold\": 1000, "
                       "\"ratio_threshold\": 60, \"background_at\": null, "
-                      "\"remove_background\": true, \"start\": 0, \"animal\": \"bright\"}"),
+                      "\"remove_background\": true, \"start\": 0, \"animal\": \"bright\", "
+                      "\"animal_used\": \"bright\", \"pixel_threshold_used\": 50, "
+                      "\"pixel_count_threshold_used\": 1000, \"animal_pixels\": null}"),
             std::string::npos)
       << json;
 }

@@ -158,9 +158,10 @@ TEST_F(ScorerScoringTest, BadFilesGetStatusRowsWhileTheOthersAreScored) {
   const std::string settings = ",80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,bright";
   EXPECT_EQ(rows[0].rfind(path("bright.avi") + ",2,2,1.0,", 0), 0u) << rows[0];
   EXPECT_NE(rows[0].find(",ok" + settings), std::string::npos) << rows[0];
-  EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,file not found" + settings);
-  EXPECT_EQ(rows[2], path("notes.txt") + ",,,,,,,,,,,not a video" + settings);
-  EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,is a folder" + settings);
+  // A video that failed has no values used.
+  EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,file not found" + settings + ",,,,");
+  EXPECT_EQ(rows[2], path("notes.txt") + ",,,,,,,,,,,not a video" + settings + ",,,,");
+  EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,is a folder" + settings + ",,,,");
   EXPECT_NE(rows[4].find(",ok" + settings), std::string::npos);  // scored, just nothing seen
 }
 
