@@ -5,10 +5,12 @@
 // 15 fps) and 6-minute 640x480 30 fps MJPEG and H.264 sessions, written at
 // the first run into the build folder. BM_Threads scores four videos with
 // -j 2 and with -j 1 and reports their ratio. BM_MazeOptionVsPlain scores the
-// sample with each maze option and plainly, and reports their ratio.
+// sample with each maze option and plainly, and reports their ratio, by the
+// wall clock and by processor time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -118,14 +120,21 @@ void BM_MazeOptionVsPlain(benchmark::State& state) {
   }
   ScoreOptions with = benchOptions();
   option.apply(&with.settings);
+  with.mazeMask = with.settings.mazeMask;
   double plainTotal = 0;
   double withTotal = 0;
+  double plainCpu = 0;
+  double withCpu = 0;
   for (auto _ : state) {
     const Clock::time_point plainStart = Clock::now();
+    const std::clock_t plainCpuStart = std::clock();
     const VideoResult plain = scoreVideo(path, benchOptions());
+    plainCpu += static_cast<double>(std::clock() - plainCpuStart);
     const double plainSeconds = secondsSince(plainStart);
     const Clock::time_point withStart = Clock::now();
+    const std::clock_t withCpuStart = std::clock();
     const VideoResult result = scoreVideo(path, with);
+    withCpu += static_cast<double>(std::clock() - withCpuStart);
     const double withSeconds = secondsSince(withStart);
     if (!plain.ok() || !result.ok()) {
       state.SkipWithError("the sample was not scored");
@@ -137,6 +146,9 @@ void BM_MazeOptionVsPlain(benchmark::State& state) {
   }
   state.counters["plain_s"] = plainTotal / static_cast<double>(state.iterations());
   state.counters["ratio"] = withTotal / plainTotal;
+  // Processor time of the whole process, every thread: steadier than the
+  // wall clock on a shared machine.
+  state.counters["cpu_ratio"] = withCpu / plainCpu;
 }
 BENCHMARK(BM_MazeOptionVsPlain)
     ->DenseRange(0, 3)

@@ -138,6 +138,8 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   tracker.failureLog = nullptr;  // failures become the video's status instead
   tracker.measureCentroid = options.keepSteps;
   AnalysisSettings& settings = result.scoredWith.settings;
+  settings.mazeMask = options.mazeMask.value_or(options.autoMaze);
+  result.scoredWith.mazeMask = settings.mazeMask;
 
   // As Open File does: position 0, open, process the first frame.
   double position = 0;

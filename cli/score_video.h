@@ -26,6 +26,10 @@ struct ScoreOptions {
   // Find X0, Y0 and R in the background frame (the first frame without one)
   // instead of taking them from settings.
   bool autoMaze = false;
+  // Only pixels on the maze can be active (settings.mazeMask); none: on
+  // exactly when the maze is found (autoMaze). What it came to is in the
+  // result's scoredWith.
+  std::optional<bool> mazeMask;
   // Keep a StepRecord per recording step (for traces and plots). Adds a
   // pass over the active mask per step for the centroid, and the sums for
   // the centroid in the regions to the region count.

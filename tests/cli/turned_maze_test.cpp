@@ -87,7 +87,7 @@ class TurnedMazeTest : public ::testing::Test {
     ScoreOptions o = smallOptions();
     o.settings.angle = angle;
     o.settings.decide = rule;
-    o.settings.mazeMask = mask;
+    o.mazeMask = mask;
     o.settings.armLength = mask ? kArmLength : 0;
     return o;
   }
