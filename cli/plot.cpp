@@ -326,14 +326,25 @@ bool writePlot(const std::string& path, const VideoResult& result, std::string* 
   cr.reset();
   cairo_surface_flush(surface.get());
 
-  const std::string tempPath = temporaryPathFor(path);
-  const cairo_status_t status = cairo_surface_write_to_png(surface.get(), tempPath.c_str());
-  if (status != CAIRO_STATUS_SUCCESS) {
-    std::remove(tempPath.c_str());
-    *error = "cannot write " + tempPath + ": " + cairo_status_to_string(status);
+  SafeFile file;
+  if (!file.open(path)) {
+    *error = file.error();
     return false;
   }
-  return replaceWith(tempPath, path, error);
+  auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<SafeFile*>(closure)->write(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), append, &file);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    *error = "cannot write " + file.tempPath() + ": " + cairo_status_to_string(status);
+    return false;
+  }
+  if (!file.commit()) {
+    *error = file.error();
+    return false;
+  }
+  return true;
 }
 
 void releasePlotCaches() {

@@ -127,7 +127,7 @@ std::string VideoResult::status() const {
 }
 
 VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
-                       const ProgressFn& progress) {
+                       const ProgressFn& progress, const std::atomic<int>* stop) {
   VideoResult result;
   result.file = path;
   result.scoredWith = options;
@@ -238,6 +238,10 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   bool pastFrames = false;  // a step began after the end of the frames
   if (runEnd > position) {
     while (run.mayBeginStep()) {
+      if (stop != nullptr && *stop != 0) {
+        result.interrupted = true;
+        return result;
+      }
       const double from = position;
       scores = run.scores();
       run.beginStep(position, kPlaybackStep);

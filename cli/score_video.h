@@ -2,6 +2,7 @@
 // Scoring one video without a window: open it as the desktop program's Open
 // File does, optionally save a background, move to the start position and run
 // the recording run the Record button would run, with no events in between.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -82,6 +83,7 @@ struct VideoResult {
   double streamLength = 0;     // seconds
   std::vector<uint8_t> frame;  // keepFrame: top-down RGB, width x height
   std::vector<StepRecord> steps;  // keepSteps: one per recording step
+  bool interrupted = false;    // stopped before its end: the rest means nothing
 
   // Scored, whole or truncated.
   bool ok() const { return error.empty(); }
@@ -95,5 +97,8 @@ struct VideoResult {
 // absolute). Never throws for a bad file: the reason is in error. A video
 // whose decodable frames end more than kTruncationMargin before the stream's
 // length is scored as if the stream ended there, and framesEnd says where.
+// When *stop turns non-zero (from another thread) the run stops at its next
+// step, with interrupted set.
 VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
-                       const ProgressFn& progress = ProgressFn());
+                       const ProgressFn& progress = ProgressFn(),
+                       const std::atomic<int>* stop = nullptr);
