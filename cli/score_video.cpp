@@ -131,6 +131,8 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   VideoResult result;
   result.file = path;
   result.scoredWith = options;
+  result.scoredWith.settings.mazeMask = options.mazeMask.value_or(options.autoMaze);
+  result.scoredWith.mazeMask = result.scoredWith.settings.mazeMask;
   result.error = fileProblem(path);
   if (!result.ok()) return result;
 
@@ -138,8 +140,6 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   tracker.failureLog = nullptr;  // failures become the video's status instead
   tracker.measureCentroid = options.keepSteps;
   AnalysisSettings& settings = result.scoredWith.settings;
-  settings.mazeMask = options.mazeMask.value_or(options.autoMaze);
-  result.scoredWith.mazeMask = settings.mazeMask;
 
   // As Open File does: position 0, open, process the first frame.
   double position = 0;

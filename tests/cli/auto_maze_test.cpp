@@ -190,7 +190,7 @@ TEST_F(ScorerAutoMazeTest, SummaryShowsWhatWasFound) {
   EXPECT_NE(lines[1].find(",ok,140,131,20,yes,\"0,0,0,0\","), std::string::npos) << lines[1];
   EXPECT_EQ(lines[2], path("no-maze.avi") + ",,,,,,,,,,," + csvField(
                           scoreVideo(path("no-maze.avi"), automatic(smallOptions())).error) +
-                          ",,,,yes,\"0,0,0,0\",50,100,60,0.5,yes,0,bright");
+                          ",,,,yes,\"0,0,0,0\",50,100,60,0.5,yes,0,bright,,,yes,ratio");
   EXPECT_NE(lines[3].find(",ok,80,60,12," + settings), std::string::npos) << lines[3];
 
   // The table gets a column of the boundary when a maze was to be found.
@@ -199,9 +199,9 @@ TEST_F(ScorerAutoMazeTest, SummaryShowsWhatWasFound) {
       scoreVideo(path("no-maze.avi"), automatic(smallOptions()))};
   const std::vector<std::string> table = linesOf(summaryTable(results));
   ASSERT_EQ(table.size(), 3u);
-  const size_t column = table[0].find("Maze X0,Y0,R");
+  const size_t column = table[0].find("Maze X0,Y0,R,angle,L");
   ASSERT_NE(column, std::string::npos);
-  EXPECT_NE(table[1].find("140,131,20  ok"), std::string::npos) << table[1];
+  EXPECT_NE(table[1].find("140,131,20,0,0  ok"), std::string::npos) << table[1];
   EXPECT_NE(table[2].find("-  no maze found: "), std::string::npos) << table[2];
   results.pop_back();
   results[0] = scoreVideo(path("small.avi"), smallOptions());
