@@ -287,3 +287,79 @@ TEST(MazeDetectTest, TinyOddAndRefusedFramesAreSafe) {
 }
 
 }  // namespace
+
+// The maze at any rotation: drawn mazes without walls, both polarities. The
+// closed pair is then the one nearer the vertical.
+namespace {
+
+double angleApart(double a, double b, double period) {
+  return std::abs(std::remainder(a - b, period));
+}
+
+TEST(FindMazeTest, FindsDrawnMazesAtAnyAngle) {
+  // name, width, height, x0, y0, rClosed, rOpen, up, down, left, right, noise, degrees
+  const Drawing mazes[] = {
+      {"straight", 640, 480, 321, 241, 36, 36, 200, 200, 280, 280, 5, 0},
+      {"17 deg", 640, 480, 300, 250, 25, 25, 200, 200, 200, 200, 10, 17},
+      {"30 deg, small frame", 360, 288, 170, 150, 12, 12, 110, 110, 110, 110, 8, 30},
+      {"-44 deg", 640, 480, 330, 230, 20, 20, 180, 180, 180, 180, 10, -44},
+      {"-60 deg, wide frame", 1280, 720, 600, 380, 40, 40, 300, 300, 300, 300, 10, -60},
+      {"89 deg", 640, 480, 320, 240, 22, 22, 200, 200, 200, 200, 10, 89},
+      {"noise", 640, 480, 321, 241, 36, 36, 200, 200, 280, 280, 15, 0},
+  };
+  double worstCentre = 0, worstR = 0, worstAngle = 0;
+  uint32_t seed = 500;
+  for (const Drawing& d : mazes) {
+    for (const bool darkMaze : {false, true}) {
+      SCOPED_TRACE(std::string(d.name) + (darkMaze ? ", dark maze" : ""));
+      std::vector<uint8_t> rgb = draw(d, seed++);
+      if (darkMaze) invert(rgb);
+      const MazeFit fit = findMaze(rgb.data(), d.width, d.height);
+      ASSERT_TRUE(fit.found) << fit.reason;
+      EXPECT_TRUE(fit.reason.empty());
+      EXPECT_EQ(fit.closedRule, "nearer the vertical");
+      // The drawing's closed arms lie at its angle; the pair nearer the vertical is closed.
+      const double nearer = std::abs(d.degrees) <= 45 ? d.degrees : d.degrees - 90 * (d.degrees > 0 ? 1 : -1);
+      EXPECT_LT(angleApart(fit.angle, nearer, 180), 1) << fit.angle;
+      EXPECT_GT(fit.angle, -90);
+      EXPECT_LE(fit.angle, 90);
+      EXPECT_NEAR(fit.x0, d.x0, 2);
+      EXPECT_NEAR(fit.y0, d.y0, 2);
+      EXPECT_NEAR(fit.r, d.rOpen, 2);
+      EXPECT_EQ(fit.geometry.x0, static_cast<int>(std::floor(fit.x0 + 0.5)));
+      for (const double length : fit.armLength) EXPECT_GT(length, 2.5 * d.rOpen);
+      worstCentre = std::max({worstCentre, std::abs(fit.x0 - d.x0), std::abs(fit.y0 - d.y0)});
+      worstR = std::max(worstR, std::abs(fit.r - d.rOpen));
+      worstAngle = std::max(worstAngle, angleApart(fit.angle, nearer, 180));
+    }
+  }
+  std::printf("worst errors: centre %.2f px, R %.2f px, angle %.2f deg\n", worstCentre, worstR,
+              worstAngle);
+}
+
+TEST(FindMazeTest, RefusesPicturesWithoutAPlus) {
+  // name, width, height, x0, y0, rClosed, rOpen, up, down, left, right, noise, degrees,
+  // floor, arm, closed arms drawn, open arms drawn
+  const Refusal cases[] = {
+      {"uniform", {"", 640, 480, 320, 240, 30, 30, 200, 200, 300, 300, 0, 0, 128, 128}, ""},
+      {"noise only", {"", 640, 480, 320, 240, 30, 30, 200, 200, 300, 300, 30, 0, 128, 128}, ""},
+      {"one band", {"", 640, 480, 320, 240, 30, 30, 220, 220, 300, 300, 10, 20, 40, 170, true, false}, ""},
+      {"a square", {"", 640, 480, 320, 240, 60, 60, 60, 60, 60, 60, 5, 10}, ""},
+  };
+  uint32_t seed = 900;
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> rgb = draw(c.drawing, seed++);
+    const MazeFit fit = findMaze(rgb.data(), c.drawing.width, c.drawing.height);
+    EXPECT_FALSE(fit.found) << fit.x0 << ", " << fit.y0 << " r " << fit.r << " angle " << fit.angle;
+    EXPECT_FALSE(fit.reason.empty());
+  }
+  const std::vector<uint8_t> pixels(3 * 64 * 64, 0);
+  EXPECT_FALSE(findMaze(nullptr, 64, 64).found);
+  EXPECT_FALSE(findMaze(pixels.data(), 0, 64).found);
+  EXPECT_NE(findMaze(pixels.data(), 1 << 30, 1 << 30).reason.find("too large"), std::string::npos);
+  for (int w = 1; w <= 20; w += 3)
+    for (int h = 1; h <= 20; h += 3) EXPECT_FALSE(findMaze(pixels.data(), w, h).found);
+}
+
+}  // namespace
