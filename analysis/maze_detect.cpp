@@ -406,6 +406,17 @@ std::string sizeProblem(const uint8_t* data, int width, int height,
   return {};
 }
 
+// The pipeline's gray level, (red + green + blue) / 3, of each pixel.
+std::vector<uint8_t> grayLevels(const uint8_t* rgb, int width, int height) {
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<uint8_t> gray(count);
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned sum = unsigned{rgb[3 * i]} + rgb[3 * i + 1] + rgb[3 * i + 2];
+    gray[i] = static_cast<uint8_t>(sum / 3);
+  }
+  return gray;
+}
+
 }  // namespace
 
 MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
@@ -479,12 +490,7 @@ MazeDetection detectMaze(const uint8_t* rgb, int width, int height,
   MazeDetection refused;
   refused.reason = sizeProblem(rgb, width, height, options);
   if (!refused.reason.empty()) return refused;
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  std::vector<uint8_t> gray(count);
-  for (size_t i = 0; i < count; ++i) {
-    const unsigned sum = unsigned{rgb[3 * i]} + rgb[3 * i + 1] + rgb[3 * i + 2];
-    gray[i] = static_cast<uint8_t>(sum / 3);
-  }
+  const std::vector<uint8_t> gray = grayLevels(rgb, width, height);
   return detectMazeInGray(gray.data(), width, height, options);
 }
 
@@ -569,10 +575,8 @@ Gradients gradientsOf(const Plane& p) {
   magnitudes.reserve(p.v.size());
   for (int y = 0; y < p.h; ++y)
     for (int x = 0; x < p.w; ++x) {
-      const float dx =
-          (p.at(std::min(x + 1, p.w - 1), y) - p.at(std::max(x - 1, 0), y)) / 2;
-      const float dy =
-          (p.at(x, std::min(y + 1, p.h - 1)) - p.at(x, std::max(y - 1, 0))) / 2;
+      const float dx = (p.at(std::min(x + 1, p.w - 1), y) - p.at(std::max(x - 1, 0), y)) / 2;
+      const float dy = (p.at(x, std::min(y + 1, p.h - 1)) - p.at(x, std::max(y - 1, 0))) / 2;
       g.gx.at(x, y) = dx;
       g.gy.at(x, y) = dy;
       magnitudes.push_back(std::hypot(dx, dy));
@@ -648,7 +652,8 @@ Profiles profilesOf(const Gradients& g, const Axes& axes) {
   Profiles p;
   const int w = g.gx.w, h = g.gx.h;
   double lo1 = 1e18, hi1 = -1e18, lo2 = 1e18, hi2 = -1e18;
-  for (const Point c : {Point{0, 0}, Point{1.0 * w, 0}, Point{0, 1.0 * h}, Point{1.0 * w, 1.0 * h}}) {
+  for (const Point c :
+       {Point{0, 0}, Point{1.0 * w, 0}, Point{0, 1.0 * h}, Point{1.0 * w, 1.0 * h}}) {
     lo1 = std::min(lo1, dot(c, axes.e1)), hi1 = std::max(hi1, dot(c, axes.e1));
     lo2 = std::min(lo2, dot(c, axes.e2)), hi2 = std::max(hi2, dot(c, axes.e2));
   }
@@ -709,7 +714,8 @@ std::vector<EdgePairs> pairsByWidth(const std::vector<double>& s, int minWidth, 
         if (b[k].score > 0 && std::abs(b[k].a - a) <= 2) slot = k;
       if (b[slot].score >= pair.score && std::abs(b[slot].a - a) <= 2) continue;
       b[slot] = pair;
-      std::sort(b.begin(), b.end(), [](const EdgePair& x, const EdgePair& y) { return x.score > y.score; });
+      std::sort(b.begin(), b.end(),
+                [](const EdgePair& x, const EdgePair& y) { return x.score > y.score; });
     }
   }
   return best;
@@ -723,7 +729,8 @@ double peakNear(const std::vector<double>& s, double at, double sign, double rea
   const int hi = std::min(n - 2, static_cast<int>(std::ceil(at + reach)));
   int best = -1;
   for (int i = lo; i <= hi; ++i)
-    if (best < 0 || sign * s[static_cast<size_t>(i)] > sign * s[static_cast<size_t>(best)]) best = i;
+    if (best < 0 || sign * s[static_cast<size_t>(i)] > sign * s[static_cast<size_t>(best)])
+      best = i;
   if (best < 0) return at;
   const double l = sign * s[static_cast<size_t>(best - 1)];
   const double c = sign * s[static_cast<size_t>(best)];
@@ -767,7 +774,8 @@ std::vector<Candidate> pairUp(const Gradients& g, double phi, double minWidth, d
           if (score > 0) combos.push_back({score, i, x.a, j, y.a});
         }
   }
-  std::sort(combos.begin(), combos.end(), [](const Combo& x, const Combo& y) { return x.score > y.score; });
+  std::sort(combos.begin(), combos.end(),
+            [](const Combo& x, const Combo& y) { return x.score > y.score; });
   std::vector<Candidate> out;
   for (const Combo& k : combos) {
     if (out.size() >= 6) break;
@@ -812,12 +820,14 @@ double sharpness(const Gradients& g, double phi, const Cross& cross, const Candi
   const double s0 = dot(cross.centre, axes.e1) - p.origin1;
   const double t0 = dot(cross.centre, axes.e2) - p.origin2;
   double sum = 0;
-  for (const auto& [s, at, sign] :
-       {std::tuple{&p.across1, s0 - cross.r1, c.sign1}, std::tuple{&p.across1, s0 + cross.r1, -c.sign1},
-        std::tuple{&p.across2, t0 - cross.r2, c.sign2}, std::tuple{&p.across2, t0 + cross.r2, -c.sign2}}) {
+  for (const auto& [s, at, sign] : {std::tuple{&p.across1, s0 - cross.r1, c.sign1},
+                                    std::tuple{&p.across1, s0 + cross.r1, -c.sign1},
+                                    std::tuple{&p.across2, t0 - cross.r2, c.sign2},
+                                    std::tuple{&p.across2, t0 + cross.r2, -c.sign2}}) {
     double best = 0;
     for (int i = static_cast<int>(at) - 2; i <= static_cast<int>(at) + 3; ++i)
-      if (i >= 0 && i < static_cast<int>(s->size())) best = std::max(best, sign * (*s)[static_cast<size_t>(i)]);
+      if (i >= 0 && i < static_cast<int>(s->size()))
+        best = std::max(best, sign * (*s)[static_cast<size_t>(i)]);
     sum += best;
   }
   return sum;
@@ -825,8 +835,8 @@ double sharpness(const Gradients& g, double phi, const Cross& cross, const Candi
 
 // An arm walked out from the centre along both floor edges.
 struct ArmWalk {
-  double length = 0;  // from the centre to the last place both edges show
-  double share = 0;   // share of [1.2 r, length] along which both show
+  double length = 0;    // from the centre to the last place both edges show
+  double share = 0;     // share of [1.2 r, length] along which both show
   bool toEdge = false;  // stopped by the frame's edge
 };
 
@@ -937,8 +947,8 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     fit.reason = printed("the frame of %d x %d pixels is too small to search", width, height);
     return fit;
   }
-  const int factor = std::max(1, (std::max(width, height) + options.workingSize - 1) /
-                                     std::max(64, options.workingSize));
+  const int factor = std::max(
+      1, (std::max(width, height) + options.workingSize - 1) / std::max(64, options.workingSize));
   const Plane work = smoothed(shrunk(gray, width, height, factor));
   const Gradients g = gradientsOf(work);
   double peakiness = 0;
@@ -992,10 +1002,11 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
         if (v.arms[k].length < least || v.arms[k].share < options.minEdgeShare) {
           armsOk = false;
           if (verified.empty() && &c == &ways.front())
-            failure = printed("not a plus: an arm at %.1f deg shows its edges over %.0f px of "
-                              "the %.0f px needed (%.0f%% of its length)",
-                              foldedAngle(std::atan2(dirs[k].x, -dirs[k].y) * 180 / kPi),
-                              v.arms[k].length * scale, least * scale, 100 * v.arms[k].share);
+            failure = printed(
+                "not a plus: an arm at %.1f deg shows its edges over %.0f px of "
+                "the %.0f px needed (%.0f%% of its length)",
+                foldedAngle(std::atan2(dirs[k].x, -dirs[k].y) * 180 / kPi),
+                v.arms[k].length * scale, least * scale, 100 * v.arms[k].share);
         }
       }
       if (armsOk) {
@@ -1008,11 +1019,14 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     fit.reason = failure.empty() ? "no pair of parallel arm edges" : failure;
     return fit;
   }
-  std::sort(verified.begin(), verified.end(),
-            [](const Verified& a, const Verified& b) { return a.candidate.score > b.candidate.score; });
+  std::sort(verified.begin(), verified.end(), [](const Verified& a, const Verified& b) {
+    return a.candidate.score > b.candidate.score;
+  });
   for (size_t i = 1; i < verified.size(); ++i) {
-    const double apart = std::abs(std::remainder(verified[i].candidate.phi - verified[0].candidate.phi, 90.0));
-    if (apart > 3 && verified[i].candidate.score >= options.ambiguity * verified[0].candidate.score) {
+    const double apart =
+        std::abs(std::remainder(verified[i].candidate.phi - verified[0].candidate.phi, 90.0));
+    if (apart > 3 &&
+        verified[i].candidate.score >= options.ambiguity * verified[0].candidate.score) {
       fit.reason = printed("two orientations fit about as well (%.1f and %.1f deg)",
                            verified[0].candidate.phi, verified[i].candidate.phi);
       return fit;
@@ -1065,8 +1079,10 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     return Edges{peakNear(soft, (coarseOrigin + a) * scale - origin, sign, reach) + origin,
                  peakNear(soft, (coarseOrigin + b) * scale - origin, -sign, reach) + origin};
   };
-  Edges e1 = openEdges(p.across1, p.origin1, chosen.profiles.origin1, chosen.a1, chosen.b1, chosen.sign1);
-  Edges e2 = openEdges(p.across2, p.origin2, chosen.profiles.origin2, chosen.a2, chosen.b2, chosen.sign2);
+  Edges e1 =
+      openEdges(p.across1, p.origin1, chosen.profiles.origin1, chosen.a1, chosen.b1, chosen.sign1);
+  Edges e2 =
+      openEdges(p.across2, p.origin2, chosen.profiles.origin2, chosen.a2, chosen.b2, chosen.sign2);
   if (walls) {
     const Edges& open = closed == 0 ? e2 : e1;
     Edges& shut = closed == 0 ? e1 : e2;
@@ -1074,7 +1090,8 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     const Point along = closed == 0 ? axes.e2 : axes.e1;
     const double half = (open.b - open.a) / 2;
     const Point centre = across * ((shut.a + shut.b) / 2) + along * ((open.a + open.b) / 2);
-    const double closedLength = std::min(best.arms[closed].length, best.arms[closed + 2].length) * scale;
+    const double closedLength =
+        std::min(best.arms[closed].length, best.arms[closed + 2].length) * scale;
     const double openLength =
         std::min(best.arms[1 - closed].length, best.arms[3 - closed].length) * scale;
     // The floor's level: the median over the open arms' floors (an animal
@@ -1145,8 +1162,8 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
   const Cross& cross = best.cross;
   if (!(cross.centre.x >= 0 && cross.centre.y >= 0 && cross.centre.x <= width &&
         cross.centre.y <= height)) {
-    fit.reason = printed("the arms cross outside the picture (%.0f, %.0f)", cross.centre.x,
-                         cross.centre.y);
+    fit.reason =
+        printed("the arms cross outside the picture (%.0f, %.0f)", cross.centre.x, cross.centre.y);
     return fit;
   }
   const double rClosed = closed == 0 ? cross.r1 : cross.r2;
@@ -1179,11 +1196,6 @@ MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions
   sizeLimit.maxPixels = options.maxPixels;
   refused.reason = sizeProblem(rgb, width, height, sizeLimit);
   if (!refused.reason.empty()) return refused;
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  std::vector<uint8_t> gray(count);
-  for (size_t i = 0; i < count; ++i) {
-    const unsigned sum = unsigned{rgb[3 * i]} + rgb[3 * i + 1] + rgb[3 * i + 2];
-    gray[i] = static_cast<uint8_t>(sum / 3);
-  }
+  const std::vector<uint8_t> gray = grayLevels(rgb, width, height);
   return findMazeInGray(gray.data(), width, height, options);
 }

@@ -136,28 +136,28 @@ MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
 // the picture, or two orientations that fit about as well.
 
 struct MazeFitOptions {
-  int workingSize = 640;        // longest side of the picture searched at first, pixels
-  double minHalfWidth = 2.5;    // least R searched, pixels of the full picture
-  double maxWidthShare = 0.34;  // widest arm floor searched, share of the picture's shorter side
-  double widthTolerance = 0.05; // the two floors' widths may differ by this share (or 1.5 px)
-  double minArmLength = 2.5;    // least arm length shown, in half-widths from the centre
-  double minEdgeShare = 0.6;    // least share of an arm's length along which both edges show
-  double wallRatio = 1.8;       // walls decide when one pair shows them this many times more
-  double minWallEvidence = 0.3; // and at least this much (wall lines against floor edges)
-  double ambiguity = 0.9;       // a second orientation scoring this share of the best refuses
+  int workingSize = 640;         // longest side of the picture searched at first, pixels
+  double minHalfWidth = 2.5;     // least R searched, pixels of the full picture
+  double maxWidthShare = 0.34;   // widest arm floor searched, share of the picture's shorter side
+  double widthTolerance = 0.05;  // the two floors' widths may differ by this share (or 1.5 px)
+  double minArmLength = 2.5;     // least arm length shown, in half-widths from the centre
+  double minEdgeShare = 0.6;     // least share of an arm's length along which both edges show
+  double wallRatio = 1.8;        // walls decide when one pair shows them this many times more
+  double minWallEvidence = 0.3;  // and at least this much (wall lines against floor edges)
+  double ambiguity = 0.9;        // a second orientation scoring this share of the best refuses
   int64_t maxPixels = int64_t{64} * 1024 * 1024;  // larger frames are refused
 };
 
 // Arms by region index: REGION_UPPER, REGION_RIGHT, REGION_LOWER, REGION_LEFT.
 struct MazeFit {
   bool found = false;
-  std::string reason;           // why nothing was found; empty when found
-  double x0 = 0;                // centre, pixels (pixel x spans [x, x + 1))
+  std::string reason;  // why nothing was found; empty when found
+  double x0 = 0;       // centre, pixels (pixel x spans [x, x + 1))
   double y0 = 0;
-  double r = 0;                 // half-width of the arm floor between the walls, pixels
-  double angle = 0;             // closed arms' axis from the vertical, clockwise, degrees, (-90, 90]
-  double armLength[4] = {};     // centre to each arm's end (or the frame's edge), pixels
-  std::string closedRule;       // the rule that chose the closed pair: "walls" or "nearer the vertical"
+  double r = 0;              // half-width of the arm floor between the walls, pixels
+  double angle = 0;          // closed arms' axis from the vertical, clockwise, degrees, (-90, 90]
+  double armLength[4] = {};  // centre to each arm's end (or the frame's edge), pixels
+  std::string closedRule;  // the rule that chose the closed pair: "walls" or "nearer the vertical"
   double wallEvidence[2] = {};  // wall lines against floor edges: closed pair, open pair
   MazeGeometry geometry;        // x0, y0 and r rounded to whole pixels for the boundary
 };
