@@ -6,27 +6,6 @@
 
 namespace {
 
-// A region rectangle in frame pixels, start included and end excluded. The
-// bounds are 64-bit so that X0 + R and the like cannot overflow.
-struct RegionRect {
-  int64_t left, top, right, bottom;
-};
-
-// The five rectangles of the plus maze from its centre and arm half-width,
-// indexed by region.
-void buildRegionRects(int32_t x0, int32_t y0, int32_t r, int32_t width, int32_t height,
-                      RegionRect rects[kRegionCount]) {
-  const int64_t west = int64_t{x0} - r;
-  const int64_t east = int64_t{x0} + r;
-  const int64_t north = int64_t{y0} - r;
-  const int64_t south = int64_t{y0} + r;
-  rects[REGION_UPPER] = {west, 0, east, north};
-  rects[REGION_RIGHT] = {east, north, width, south};
-  rects[REGION_LOWER] = {west, south, east, height};
-  rects[REGION_LEFT] = {0, north, west, south};
-  rects[REGION_CENTER] = {west, north, east, south};
-}
-
 // Active pixels per region and, when asked, the sums of their coordinates.
 struct RegionSums {
   int32_t count[kRegionCount] = {};
@@ -66,7 +45,9 @@ template <bool kSums>
 void countRectangles(const uint8_t* mask, int32_t width, int32_t height,
                      const MazeLayout& layout, RegionSums* sums) {
   RegionRect rects[kRegionCount];
-  buildRegionRects(layout.x0, layout.y0, layout.r, width, height, rects);
+  for (int k = 0; k < kRegionCount; ++k) {
+    rects[k] = regionRect(k, layout.x0, layout.y0, layout.r, width, height);
+  }
   for (int k = 0; k < kRegionCount; ++k) {
     sums->count[k] = countActive<kSums>(mask, width, height, rects[k], sums);
   }

@@ -47,20 +47,13 @@ struct Rect {
 };
 
 // The region rectangles the analysis counts, clipped to the frame.
-Rect regionRect(int region, const AnalysisSettings& s, int32_t width, int32_t height) {
-  const int64_t x0 = truncateValue(s.boundaryX0);
-  const int64_t y0 = truncateValue(s.boundaryY0);
-  const int64_t r = truncateValue(s.boundaryR);
-  int64_t rect[4] = {x0 - r, y0 - r, x0 + r, y0 + r};  // the centre square
-  switch (region) {
-    case REGION_UPPER: rect[1] = 0; rect[3] = y0 - r; break;
-    case REGION_RIGHT: rect[0] = x0 + r; rect[2] = width; break;
-    case REGION_LOWER: rect[1] = y0 + r; rect[3] = height; break;
-    case REGION_LEFT: rect[0] = 0; rect[2] = x0 - r; break;
-    default: break;
-  }
+Rect clippedRegion(int region, const AnalysisSettings& s, int32_t width, int32_t height) {
+  const RegionRect rect = regionRect(region, truncateValue(s.boundaryX0),
+                                     truncateValue(s.boundaryY0), truncateValue(s.boundaryR),
+                                     width, height);
   auto clip = [](int64_t v, int64_t hi) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, hi)); };
-  return {clip(rect[0], width), clip(rect[1], height), clip(rect[2], width), clip(rect[3], height)};
+  return {clip(rect.left, width), clip(rect.top, height), clip(rect.right, width),
+          clip(rect.bottom, height)};
 }
 
 // The frame as a Cairo image; black when no frame was kept.
@@ -198,7 +191,7 @@ void drawRegions(cairo_t* cr, const VideoResult& result, const AnalysisSettings&
   }
   cairo_set_line_width(cr, 2);
   for (int k = 0; k < kRegionCount; ++k) {
-    const Rect r = regionRect(k, settings, result.width, result.height);
+    const Rect r = clippedRegion(k, settings, result.width, result.height);
     if (r.x1 <= r.x0 || r.y1 <= r.y0) continue;
     const Color c = regionColor(k);
     cairo_set_source_rgba(cr, c.r, c.g, c.b, 0.9);
