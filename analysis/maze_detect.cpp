@@ -776,14 +776,20 @@ std::vector<Candidate> pairUp(const Gradients& g, double phi, double minWidth, d
   }
   std::sort(combos.begin(), combos.end(),
             [](const Combo& x, const Combo& y) { return x.score > y.score; });
+  // The strongest ways, at most two of each width: thin stripes (a wall's
+  // top, a cable) may make stronger pairs than the floors, which the arms'
+  // walk then tells apart.
   std::vector<Candidate> out;
   for (const Combo& k : combos) {
-    if (out.size() >= 6) break;
+    if (out.size() >= 16) break;
     bool seen = false;  // the same floors a bin or two off
-    for (const Candidate& c : out)
+    int sameWidth = 0;
+    for (const Candidate& c : out) {
       seen = seen || (std::abs(c.a1 - k.a1) <= 2 && std::abs(c.b1 - k.a1 - k.w1) <= 2 &&
                       std::abs(c.a2 - k.a2) <= 2 && std::abs(c.b2 - k.a2 - k.w2) <= 2);
-    if (seen) continue;
+      sameWidth += std::abs(c.b1 - c.a1 - k.w1) <= 1.5;
+    }
+    if (seen || sameWidth >= 2) continue;
     Candidate c;
     c.phi = phi;
     c.score = k.score;
@@ -1009,6 +1015,12 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
                 v.arms[k].length * scale, least * scale, 100 * v.arms[k].share);
         }
       }
+      // A plus's arms are alike: none much shorter than the longest, unless
+      // the frame's edge cut it.
+      double longest = 0;
+      for (const ArmWalk& arm : v.arms) longest = std::max(longest, arm.length);
+      for (int k = 0; k < 4 && armsOk; ++k)
+        armsOk = v.arms[k].toEdge || v.arms[k].length >= options.minArmShare * longest;
       if (armsOk) {
         verified.push_back(std::move(v));
         break;
@@ -1196,6 +1208,16 @@ MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions
   sizeLimit.maxPixels = options.maxPixels;
   refused.reason = sizeProblem(rgb, width, height, sizeLimit);
   if (!refused.reason.empty()) return refused;
-  const std::vector<uint8_t> gray = grayLevels(rgb, width, height);
-  return findMazeInGray(gray.data(), width, height, options);
+  const MazeFit byLevel = findMazeInGray(grayLevels(rgb, width, height).data(), width, height, options);
+  if (byLevel.found) return byLevel;
+  // A maze may stand out from its surround by colour rather than by
+  // brightness (wood on a blue-gray desk): the warm-cold difference
+  // (red - blue) is searched the same way.
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<uint8_t> warmth(count);
+  for (size_t i = 0; i < count; ++i)
+    warmth[i] = static_cast<uint8_t>((255 + rgb[3 * i] - rgb[3 * i + 2]) / 2);
+  MazeFit byColour = findMazeInGray(warmth.data(), width, height, options);
+  if (byColour.found) return byColour;
+  return byLevel;
 }

@@ -119,8 +119,9 @@ MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
 //
 // Each of the four arms is then walked out from the centre along both of its
 // floor edges: an arm that shows no edges beside its floor over at least
-// minArmLength half-widths is no arm, and nothing is found; where the edges
-// stop is the arm's end (or the frame's edge).
+// minArmLength half-widths, or over less than minArmShare of the longest
+// arm's length (but for an arm the frame cuts), is no arm, and nothing is
+// found; where the edges stop is the arm's end (or the frame's edge).
 //
 // Which pair is closed: along each arm, the lines parallel to it just beyond
 // its floor edges are measured against the floor edges themselves. Walls,
@@ -129,6 +130,10 @@ MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
 // more than the other (wallRatio), that pair is closed (rule "walls");
 // otherwise the pair nearer the picture's vertical is taken as closed (rule
 // "nearer the vertical").
+//
+// In a colour picture the maze may stand out by colour rather than by
+// brightness (wood on a blue-gray desk): when the gray levels show no maze,
+// findMaze searches the warm-cold difference (red - blue) the same way.
 //
 // Nothing is guessed: the result is "not found" with a reason for a missing,
 // too large or featureless picture, no pair of parallel arm edges, two arm
@@ -140,7 +145,8 @@ struct MazeFitOptions {
   double minHalfWidth = 2.5;     // least R searched, pixels of the full picture
   double maxWidthShare = 0.34;   // widest arm floor searched, share of the picture's shorter side
   double widthTolerance = 0.05;  // the two floors' widths may differ by this share (or 1.5 px)
-  double minArmLength = 2.5;     // least arm length shown, in half-widths from the centre
+  double minArmLength = 4;      // least arm length shown, in half-widths from the centre
+  double minArmShare = 0.35;    // least arm length, share of the longest (unless cut by the frame)
   double minEdgeShare = 0.6;     // least share of an arm's length along which both edges show
   double wallRatio = 1.8;        // walls decide when one pair shows them this many times more
   double minWallEvidence = 0.3;  // and at least this much (wall lines against floor edges)

@@ -383,6 +383,8 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
     uint32_t seed;
   };
   const Scene scenes[] = {
+      {"10 deg, wood much as bright as the desk", 640, 480, 10, 330, 230, 22, 200, true, 19},
+      {"30 deg, light animal", 640, 480, 30, 310, 250, 22, 200, false, 20},
       {"-30 deg", 640, 480, -30, 300, 240, 22, 200, true, 16},
       {"90 deg, closed arms across", 640, 480, 90, 320, 240, 22, 200, true, 24},
       {"-89 deg, 1280 x 720", 1280, 720, -89, 650, 350, 36, 320, false, 41},
