@@ -139,6 +139,7 @@ ordered_json videoJson(const VideoResult& result) {
     out[setting.name] = unknown(setting, result) ? ordered_json(nullptr)
                                                  : setting.json(result.scoredWith);
   }
+  if (result.mazeFound) out["closed_arms_by"] = result.closedRule;
   return out;
 }
 

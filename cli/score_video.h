@@ -73,6 +73,9 @@ struct VideoResult {
   std::string error;           // empty when the video was scored; else a short reason
   ScoreOptions scoredWith;     // the options used; with autoMaze, the boundary found
   bool mazeFound = false;      // autoMaze: the boundary in scoredWith was found in the video
+  // autoMaze: what told the closed arms from the open ones, "walls" or
+  // "nearer the vertical"; empty when no maze was found.
+  std::string closedRule;
   RunScores scores;            // the run's outputs; meaningful when error is empty
   int unreadSteps = 0;         // steps whose frame could not be read (counted as nothing)
   // Where the decodable frames end, seconds, when that is more than

@@ -327,9 +327,10 @@ std::vector<VideoSetting> makeTable() {
           {valueOption("--r N", "half-width of the arms, pixels")}, SettingRole::kBoundary),
       row(yesNoSetting("auto_maze", [](auto& o) -> auto& { return o.autoMaze; }),
           {flagOption("--auto-maze", "yes",
-                      "find X0, Y0 and R in the background frame (or the\n"
-                      "first frame); a video without a plus maze in it\n"
-                      "fails with 'no maze found: REASON'",
+                      "find X0, Y0, R, the angle and the arm length in the\n"
+                      "background frame (or the first frame); a video\n"
+                      "without a plus maze in it fails with 'no maze\n"
+                      "found: REASON'",
                       "on", "off")},
           SettingRole::kFindsBoundary),
       row(excludeBoxSetting("exclude"),
