@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_session.h"
 #include "cli/batch.h"
 #include "cli/score_video.h"
 #include "tools/maze_scene.h"
@@ -24,22 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Writes the video at the first run; later runs reuse it.
-bool writeSession(const std::string& path, FixtureCodec codec, int fps, double seconds) {
-  if (fs::exists(path)) return true;
-  fs::create_directories(fs::path(path).parent_path());
-  std::string error;
-  if (!writeSampleSession(path, codec, fps, seconds, &error)) {
-    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
-    return false;
-  }
-  return true;
-}
 
 struct BenchVideo {
   const char* name;
@@ -72,16 +57,14 @@ void BM_ScoreVsFfmpeg(benchmark::State& state) {
     state.SkipWithError("cannot write the video");
     return;
   }
-  const std::string command = "ffmpeg -v error -i '" + path + "' -f null -";
   double ffmpegTotal = 0;
   double scoreTotal = 0;
   for (auto _ : state) {
-    const Clock::time_point decodeStart = Clock::now();
-    if (std::system(command.c_str()) != 0) {
+    const double ffmpegSeconds = ffmpegDecodeSeconds(path);
+    if (ffmpegSeconds < 0) {
       state.SkipWithError("ffmpeg failed");
       return;
     }
-    const double ffmpegSeconds = secondsSince(decodeStart);
     const Clock::time_point scoreStart = Clock::now();
     const VideoResult result = scoreVideo(path, benchOptions());
     const double scoreSeconds = secondsSince(scoreStart);

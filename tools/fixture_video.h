@@ -32,6 +32,9 @@ enum class FixtureCodec {
   kFfv1Mkv,   // FFV1 in Matroska, lossless
   kH264Mkv,   // H.264 (libx264, with B-frames) in Matroska
   kMpeg4Avi,  // MPEG-4 Part 2 (FFmpeg's own encoder, with B-frames) in AVI
+  // x264's preset "fast" (B-frames, B-pyramid, three reference frames): the
+  // encoding of the speed measurements; the other H.264 kinds use "veryfast".
+  kH264FastMp4,  // H.264 (libx264 -preset fast) in MP4
 };
 
 enum class FixtureLayout {
