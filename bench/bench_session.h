@@ -1,7 +1,7 @@
 #pragma once
-// What the benchmarks against ffmpeg share: wall time, the session videos of
-// the maze scene they write once into the build folder, and ffmpeg's time
-// for decoding the same file in the same run.
+// What the benchmarks against ffmpeg share: wall and processor time, the
+// session videos of the maze scene they write once into the build folder, and
+// ffmpeg's time for decoding the same file in the same run.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -16,7 +16,18 @@ inline double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Writes the session video at the first run; later runs reuse it.
+// Processor time of this process (who = RUSAGE_SELF) or of its waited-for
+// children (RUSAGE_CHILDREN), seconds.
+inline double cpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Writes the video at the first run; later runs reuse it.
 inline bool writeSession(const std::string& path, FixtureCodec codec, int fps, double seconds) {
   namespace fs = std::filesystem;
   if (fs::exists(path)) return true;
@@ -29,25 +40,16 @@ inline bool writeSession(const std::string& path, FixtureCodec codec, int fps, d
   return true;
 }
 
-// User and system time of this process (every thread, RUSAGE_SELF) or of its
-// waited-for children (RUSAGE_CHILDREN), in seconds.
-inline double processorSeconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The wall time of `ffmpeg -v error -i PATH [ARGS] -f null -`, in seconds,
+// The wall time of `ffmpeg -v error -i PATH ARGS -f null -`, seconds, or
 // negative when ffmpeg fails; its processor time into *cpu when not null.
-inline double ffmpegDecodeSeconds(const std::string& path, const std::string& args = "",
+inline double ffmpegDecodeSeconds(const std::string& path, const std::string& args,
                                   double* cpu = nullptr) {
-  const std::string command = "ffmpeg -nostdin -v error -i '" + path + "' " +
-                              (args.empty() ? "" : args + " ") + "-f null -";
-  const double cpuBefore = processorSeconds(RUSAGE_CHILDREN);
+  const std::string command =
+      "ffmpeg -nostdin -v error -i '" + path + "' " + args + " -f null -";
+  const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
   const auto start = std::chrono::steady_clock::now();
   if (std::system(command.c_str()) != 0) return -1;
   const double seconds = secondsSince(start);
-  if (cpu != nullptr) *cpu = processorSeconds(RUSAGE_CHILDREN) - cpuBefore;
+  if (cpu != nullptr) *cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
   return seconds;
 }

@@ -44,7 +44,7 @@ constexpr int kFramesPerSecond = 30;
 constexpr const char* kRecordedSeconds = "360";
 
 std::string videoPath() {
-  return (fs::path(VERDAXEL_BENCH_VIDEOS) / "session-370s-h264-fast.mp4").string();
+  return (fs::path(VERDAXEL_BENCH_VIDEOS) / "session-h264-bframes.mp4").string();
 }
 
 // Moves to a time as the Video Time valuator does.
@@ -87,12 +87,12 @@ void BM_RecordVsFfmpeg(benchmark::State& state) {
     goTo(0.0);
     Fl::flush();
 
-    const double cpuBefore = processorSeconds(RUSAGE_SELF);
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     const auto recordStart = std::chrono::steady_clock::now();
     g_ui->recordButton->value(1);
     g_ui->recordButton->do_callback();
     const double recordSeconds = secondsSince(recordStart);
-    const double recordCpuNow = processorSeconds(RUSAGE_SELF) - cpuBefore;
+    const double recordCpuNow = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     const std::string recorded = g_ui->recordTimeOut->value();
     if (recorded != kRecordedSeconds + std::string(".0")) {
       state.SkipWithError(("the run ended at " + recorded + " s").c_str());

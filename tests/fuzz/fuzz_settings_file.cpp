@@ -1,8 +1,9 @@
-// libFuzzer target: arbitrary bytes as a settings file, read as --settings
-// reads one, in a folder that holds the videos its rows may name (a.avi,
-// b.avi, "day 1/c.avi"; empty files: the reader only checks that they are
-// there). A file that is read must give every row's settings in the form
-// they are read back; a file that is refused must say why.
+// libFuzzer target: arbitrary bytes as the text of a settings file, checked
+// as --settings checks a file's text, for a file in a folder that holds the
+// videos its rows may name (a.avi, b.avi, "day 1/c.avi"; empty files: the
+// reader only checks that they are there). A file that is read must give
+// every row's settings in the form they are read back; a file that is
+// refused must say why.
 
 #include <cstdint>
 #include <cstdio>
@@ -17,13 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool writeInput(const std::string& path, const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool ok = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && ok;
-}
 
 // The settings, written as text and read back, are the same settings.
 void checkRoundTrip(const ScoreOptions& options) {
@@ -59,12 +53,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SettingsFile file;
   file.path = (fuzz_folder::path() / "settings.csv").string();
-  if (!writeInput(file.path, data, size)) {
-    std::perror("fuzz_settings_file: cannot write the input file");
-    std::abort();
-  }
   std::string error;
-  if (!readSettingsFile(&file, &error)) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  if (!readSettingsText(text, &file, &error)) {
     if (error.empty()) {
       std::fprintf(stderr, "a settings file was refused without a reason\n");
       std::abort();

@@ -22,7 +22,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "analysis/settings.h"
 #include "playback/callbacks.h"
+#include "playback/processing.h"
 #include "tests/gui/app_fixture.h"
 #include "view/video_box.h"
 
@@ -378,6 +380,31 @@ TEST_F(MainUITest, WindowsHaveTheToolkitsCallbackAndCannotBeResized) {
     EXPECT_EQ(window->callback(), plain.callback());
     EXPECT_EQ(window->resizable(), nullptr);
   }
+}
+
+// The settings the analysis reads from a fresh window are its defaults, the
+// ones the headless scorer starts from.
+TEST_F(MainUITest, FreshControlsReadBackAsTheAnalysisDefaults) {
+  MainUI* const program = g_ui;
+  g_ui = &ui;
+  const AnalysisSettings read = readAnalysisSettings();
+  const ExcludeBox box = readExcludeBox();
+  g_ui = program;
+  const AnalysisSettings settings;
+  EXPECT_EQ(read.removeBackground, settings.removeBackground);
+  EXPECT_EQ(read.excludeBox, settings.excludeBox);
+  EXPECT_EQ(read.pixelThreshold, settings.pixelThreshold);
+  EXPECT_EQ(read.boundaryX0, settings.boundaryX0);
+  EXPECT_EQ(read.boundaryY0, settings.boundaryY0);
+  EXPECT_EQ(read.boundaryR, settings.boundaryR);
+  EXPECT_EQ(read.pixelCountThreshold, settings.pixelCountThreshold);
+  EXPECT_EQ(read.ratioThreshold, settings.ratioThreshold);
+  EXPECT_EQ(read.invertLevels, settings.invertLevels);
+  const ExcludeBox defaultBox;
+  EXPECT_EQ(box.x0, defaultBox.x0);
+  EXPECT_EQ(box.y0, defaultBox.y0);
+  EXPECT_EQ(box.w, defaultBox.w);
+  EXPECT_EQ(box.h, defaultBox.h);
 }
 
 TEST_F(MainUITest, ViewButtonsReleaseEachOtherWhenClicked) {
