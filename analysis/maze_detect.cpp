@@ -1185,6 +1185,11 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
         printed("the arms cross outside the picture (%.0f, %.0f)", cross.centre.x, cross.centre.y);
     return fit;
   }
+  if (!(std::min(cross.r1, cross.r2) >= options.minHalfWidth)) {
+    fit.reason = printed("the arm floors measure %.1f and %.1f px across, narrower than %.1f px",
+                         2 * cross.r1, 2 * cross.r2, 2 * options.minHalfWidth);
+    return fit;
+  }
   const double rClosed = closed == 0 ? cross.r1 : cross.r2;
   const double rOpen = closed == 0 ? cross.r2 : cross.r1;
   fit.r = walls ? rOpen : (rClosed + rOpen) / 2;
