@@ -972,6 +972,13 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     Candidate candidate;
     Cross cross;
     ArmWalk arms[4];  // along +e2, +e1, -e2, -e1
+    // The edges' strength times the arms' straight length: a maze's long
+    // straight arms outweigh two bright cables crossing.
+    double rank() const {
+      double length = 0;
+      for (const ArmWalk& arm : arms) length += arm.length * arm.share;
+      return candidate.score * length;
+    }
   };
   std::vector<Verified> verified;
   std::string failure;
@@ -1032,13 +1039,13 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     return fit;
   }
   std::sort(verified.begin(), verified.end(), [](const Verified& a, const Verified& b) {
-    return a.candidate.score > b.candidate.score;
+    return a.rank() > b.rank();
   });
   for (size_t i = 1; i < verified.size(); ++i) {
     const double apart =
         std::abs(std::remainder(verified[i].candidate.phi - verified[0].candidate.phi, 90.0));
     if (apart > 3 &&
-        verified[i].candidate.score >= options.ambiguity * verified[0].candidate.score) {
+        verified[i].rank() >= options.ambiguity * verified[0].rank()) {
       fit.reason = printed("two orientations fit about as well (%.1f and %.1f deg)",
                            verified[0].candidate.phi, verified[i].candidate.phi);
       return fit;
@@ -1176,6 +1183,11 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
         cross.centre.y <= height)) {
     fit.reason =
         printed("the arms cross outside the picture (%.0f, %.0f)", cross.centre.x, cross.centre.y);
+    return fit;
+  }
+  if (!(std::min(cross.r1, cross.r2) >= options.minHalfWidth)) {
+    fit.reason = printed("the arm floors measure %.1f and %.1f px across, narrower than %.1f px",
+                         2 * cross.r1, 2 * cross.r2, 2 * options.minHalfWidth);
     return fit;
   }
   const double rClosed = closed == 0 ? cross.r1 : cross.r2;

@@ -149,7 +149,7 @@ struct MazeFitOptions {
   double minArmShare = 0.35;    // least arm length, share of the longest (unless cut by the frame)
   double minEdgeShare = 0.6;     // least share of an arm's length along which both edges show
   double wallRatio = 1.8;        // walls decide when one pair shows them this many times more
-  double minWallEvidence = 0.3;  // and at least this much (wall lines against floor edges)
+  double minWallEvidence = 0.5;  // and at least this much (wall lines against floor edges)
   double ambiguity = 0.9;        // a second orientation scoring this share of the best refuses
   int64_t maxPixels = int64_t{64} * 1024 * 1024;  // larger frames are refused
 };
