@@ -3,7 +3,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "cli/video_settings.h"
@@ -42,13 +41,21 @@ bool blankRecord(const CsvRecord& record) {
 struct Column {
   std::string name;  // as written, for messages
   bool file = false;
-  int setting = -1;  // index into kSettingNames; -1 with file false: a column without a name
+  int setting = -1;  // index into videoSettings(); -1 with file false: a column without a name
 };
 
 std::string knownColumns() {
   std::string list = "file";
-  for (const char* name : kSettingNames) list += std::string(", ") + name;
+  for (const VideoSetting& setting : videoSettings()) list += std::string(", ") + setting.name;
   return list;
+}
+
+// The name of the setting that finds the boundary.
+const char* findsBoundaryName() {
+  for (const VideoSetting& setting : videoSettings()) {
+    if (setting.role == SettingRole::kFindsBoundary) return setting.name;
+  }
+  return "";
 }
 
 }  // namespace
@@ -112,10 +119,6 @@ bool parseCsv(const std::string& text, std::vector<CsvRecord>* records, std::str
 
 bool readSettingsFile(SettingsFile* file, std::string* error) {
   const std::string& path = file->path;
-  auto failAt = [&](int row, const std::string& column, const std::string& what) {
-    *error = path + ", row " + std::to_string(row) + ", column " + column + ": " + what;
-    return false;
-  };
   auto fail = [&](const std::string& what) {
     *error = path + ": " + what;
     return false;
@@ -128,12 +131,29 @@ bool readSettingsFile(SettingsFile* file, std::string* error) {
   const std::uintmax_t size = fs::file_size(path, ec);
   if (!ec && size > kMaxFileBytes) return fail("too large for a settings file");
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  if (!in || !(contents << in.rdbuf())) {
-    if (!ec && size == 0) return fail("empty; expected a header row naming the columns");
-    return fail("cannot be read");
+  if (!in.is_open()) return fail("cannot be read");
+  // Read up to the limit: a pipe or a device states no size.
+  std::string text;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes) return fail("too large for a settings file");
   }
-  const std::string text = contents.str();
+  if (in.bad()) return fail("cannot be read");
+  return readSettingsText(text, file, error);
+}
+
+bool readSettingsText(const std::string& text, SettingsFile* file, std::string* error) {
+  const std::string& path = file->path;
+  auto failAt = [&](int row, const std::string& column, const std::string& what) {
+    *error = path + ", row " + std::to_string(row) + ", column " + column + ": " + what;
+    return false;
+  };
+  auto fail = [&](const std::string& what) {
+    *error = path + ": " + what;
+    return false;
+  };
+  if (text.empty()) return fail("empty; expected a header row naming the columns");
   if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
     return fail("is UTF-16 text; save it as CSV in UTF-8");
   }
@@ -176,6 +196,7 @@ bool readSettingsFile(SettingsFile* file, std::string* error) {
                 ": no 'file' column; the header names the video column 'file'");
   }
 
+  std::error_code ec;
   const fs::path folder = fs::path(path).parent_path();
   for (; at < records.size(); ++at) {
     const CsvRecord& record = records[at];
@@ -210,18 +231,18 @@ bool readSettingsFile(SettingsFile* file, std::string* error) {
           return failAt(record.row, "number " + std::to_string(c + 1),
                         "a value under a column without a name");
         }
+        const VideoSetting& setting = videoSettings()[static_cast<size_t>(column.setting)];
         std::string problem;
-        if (!applySetting(column.setting, cell, &checked, &problem)) {
+        if (!setting.parse(cell, &checked, &problem)) {
           return failAt(record.row, column.name, problem);
         }
-        boundaryGiven = boundaryGiven || column.setting == kSettingX0 ||
-                        column.setting == kSettingY0 || column.setting == kSettingR;
+        boundaryGiven = boundaryGiven || setting.role == SettingRole::kBoundary;
         row.values.emplace_back(column.setting, cell);
       }
     }
     if (row.video.empty()) return failAt(record.row, "file", "empty; every row names a video");
     if (boundaryGiven && checked.autoMaze) {
-      return failAt(record.row, kSettingNames[kSettingAutoMaze],
+      return failAt(record.row, findsBoundaryName(),
                     "yes finds x0, y0 and r in the video; leave their cells empty in this row");
     }
     file->rows.push_back(std::move(row));
@@ -233,12 +254,12 @@ ScoreOptions rowOptions(const ScoreOptions& options, const SettingsRow& row) {
   ScoreOptions out = options;
   bool boundaryGiven = false;
   bool autoGiven = false;
-  for (const auto& [setting, text] : row.values) {
+  for (const auto& [index, text] : row.values) {
+    const VideoSetting& setting = videoSettings()[static_cast<size_t>(index)];
     std::string problem;
-    applySetting(setting, text, &out, &problem);  // checked when the file was read
-    boundaryGiven = boundaryGiven || setting == kSettingX0 || setting == kSettingY0 ||
-                    setting == kSettingR;
-    autoGiven = autoGiven || setting == kSettingAutoMaze;
+    setting.parse(text, &out, &problem);  // checked when the file was read
+    boundaryGiven = boundaryGiven || setting.role == SettingRole::kBoundary;
+    autoGiven = autoGiven || setting.role == SettingRole::kFindsBoundary;
   }
   if (boundaryGiven && !autoGiven) out.autoMaze = false;
   return out;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "cli/video_settings.h"
 
 namespace {
 
@@ -49,6 +52,7 @@ TEST(ScorerOptionsTest, DefaultsAreTheDesktopControls) {
   EXPECT_FALSE(p.options.json);
   EXPECT_EQ(p.options.jobs, 0);
   EXPECT_FALSE(p.options.quiet);
+  EXPECT_EQ(p.options.shardCount, 0);
   EXPECT_EQ(p.options.videos, std::vector<std::string>{"a.avi"});
 }
 
@@ -57,8 +61,8 @@ TEST(ScorerOptionsTest, GoodValuesAreStored) {
                           "--no-exclude", "--pixel-threshold", "255", "--pixel-count-threshold",
                           "0", "--ratio-threshold", "100", "--background-at", "1.5",
                           "--no-remove-background", "--start", "2", "--animal", "dark", "--csv",
-                          "-", "--no-header", "--trace", "t", "--plot", "p", "-j3", "-q", "a.avi",
-                          "--", "-b.avi"});
+                          "-", "--no-header", "--trace", "t", "--plot", "p", "-j3", "-q",
+                          "--shard", "2/5", "a.avi", "--", "-b.avi"});
   ASSERT_EQ(p.result.outcome, ParseOutcome::kRun) << p.result.message;
   const ScoreOptions& s = p.options.scoring;
   EXPECT_EQ(s.settings.boundaryX0, 700);
@@ -83,6 +87,8 @@ TEST(ScorerOptionsTest, GoodValuesAreStored) {
   EXPECT_EQ(p.options.plotDir, "p");
   EXPECT_EQ(p.options.jobs, 3);
   EXPECT_TRUE(p.options.quiet);
+  EXPECT_EQ(p.options.shardIndex, 2);
+  EXPECT_EQ(p.options.shardCount, 5);
   EXPECT_EQ(p.options.videos, (std::vector<std::string>{"a.avi", "-b.avi"}));
 }
 
@@ -124,6 +130,11 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
       {{"--settings", "", "a.avi"}, "--settings: the path is empty"},
       {{"--settings", "/nonexistent/s.csv", "a.avi"}, "/nonexistent/s.csv: no such settings file"},
       {{"--auto-maze=yes", "a.avi"}, "takes no value"},
+      {{"--shard", "5/5", "a.avi"}, "--shard: expected I/N, shard I (from 0) of N, got '5/5'"},
+      {{"--shard=0/0", "a.avi"}, "--shard: expected I/N"},
+      {{"--shard", "1", "a.avi"}, "--shard: expected I/N"},
+      {{"--shard", "-1/3", "a.avi"}, "--shard: expected I/N"},
+      {{"--shard", "1/3/4", "a.avi"}, "--shard: expected I/N"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -138,4 +149,59 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
 TEST(ScorerOptionsTest, HelpStopsParsing) {
   EXPECT_EQ(parse({"--help"}).result.outcome, ParseOutcome::kHelp);
   EXPECT_EQ(parse({"a.avi", "-h", "--bogus"}).result.outcome, ParseOutcome::kHelp);
+}
+
+// Every setting's option that takes a value stores what it is given, as the
+// setting writes it back; the flags store the value they stand for.
+TEST(ScorerOptionsTest, SettingOptionsStoreTheirValues) {
+  ScoreOptions given;
+  given.settings.boundaryX0 = 700;
+  given.settings.boundaryY0 = 12;
+  given.settings.boundaryR = 40;
+  given.settings.pixelThreshold = 7;
+  given.settings.pixelCountThreshold = 12345;
+  given.settings.ratioThreshold = 99;
+  given.settings.invertLevels = true;
+  given.excludeBox = ExcludeBox{1, 2, 3, 4};
+  given.backgroundAt = 2.25;
+  given.start = 0.5;
+  const std::vector<std::string> values = settingValues(given);
+  const std::vector<VideoSetting>& settings = videoSettings();
+  for (size_t i = 0; i < settings.size(); ++i) {
+    for (const SettingOption& option : settings[i].options) {
+      SCOPED_TRACE(option.name);
+      const std::string value = option.flag.empty() ? values[i] : option.flag;
+      const Parsed p = option.flag.empty() ? parse({option.name, value, "a.avi"})
+                                           : parse({option.name, "a.avi"});
+      ASSERT_EQ(p.result.outcome, ParseOutcome::kRun) << p.result.message;
+      EXPECT_EQ(settingValues(p.options.scoring)[i], value);
+    }
+  }
+}
+
+// --help names every setting's options and lists every setting among a
+// settings file's columns.
+TEST(ScorerOptionsTest, HelpNamesEverySetting) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  printUsage(file);
+  std::rewind(file);
+  std::string help;
+  for (int c; (c = std::fgetc(file)) != EOF;) help += static_cast<char>(c);
+  std::fclose(file);
+  const size_t settingsFile = help.find("--settings FILE.csv ");
+  ASSERT_NE(settingsFile, std::string::npos);
+  for (const VideoSetting& setting : videoSettings()) {
+    SCOPED_TRACE(setting.name);
+    for (const SettingOption& option : setting.options) {
+      EXPECT_NE(help.find(" " + option.usage), std::string::npos);
+    }
+    EXPECT_NE(help.find(std::string(" ") + setting.name, settingsFile), std::string::npos);
+  }
+  // Defaults come from a default ScoreOptions.
+  const AnalysisSettings defaults;
+  EXPECT_NE(help.find("active pixels needed for a decision [" +
+                      plainNumber(defaults.pixelCountThreshold) + "]"),
+            std::string::npos)
+      << help;
 }
