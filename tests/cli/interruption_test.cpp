@@ -57,7 +57,11 @@ class Scorer {
   }
 
   bool started() const { return pid_ > 0; }
-  void signal(int number) const { kill(pid_, number); }
+  // Signals the program alone: never a pid of 0 or -1 (a failed fork),
+  // which would signal the whole process group or every process.
+  void signal(int number) const {
+    if (pid_ > 0) kill(pid_, number);
+  }
 
   // The wait status once the program has ended (checked every millisecond,
   // so that the time to the end is measured closely), or nothing.
