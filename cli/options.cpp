@@ -155,6 +155,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options) {
       continue;
     }
     if (arg == "-h" || arg == "--help") return {ParseOutcome::kHelp, std::string()};
+    if (arg == "--version") return {ParseOutcome::kVersion, std::string()};
 
     // Split "--opt=VALUE" and "-jN".
     std::string name = arg;
@@ -336,6 +337,7 @@ void printUsage(std::FILE* out) {
       "                          path, cut into N runs of nearly equal length; the N\n"
       "                          shards together are every video once [all videos]\n"
       "  -h, --help              this text\n"
+      "  --version               the version, and the commit it was built from\n"
       "\n"
       "A video whose frames end more than 1 s before its stated length is scored up\n"
       "to its last frame and reported as 'truncated: frames end at T s of L s'.\n"

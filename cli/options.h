@@ -52,6 +52,7 @@ std::vector<VideoTask> videoTasks(const Options& options);
 enum class ParseOutcome {
   kRun,    // options complete: score the videos
   kHelp,   // --help: print the usage and stop
+  kVersion,  // --version: print the version and stop
   kError,  // usage error: message says what is wrong; exit status 2
 };
 

@@ -14,6 +14,7 @@
 #include "cli/options.h"
 #include "cli/report.h"
 #include "cli/score_video.h"
+#include "cli/version.h"
 #include "tests/cli/scorer_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -191,7 +192,8 @@ TEST_F(ScorerAutoMazeTest, SummaryShowsWhatWasFound) {
   EXPECT_NE(lines[1].find(",ok,140,131,20,yes,\"0,0,0,0\","), std::string::npos) << lines[1];
   EXPECT_EQ(lines[2], path("no-maze.avi") + ",,,,,,,,,,," + csvField(
                           scoreVideo(path("no-maze.avi"), automatic(smallOptions())).error) +
-                          ",,,,yes,\"0,0,0,0\",50,100,60,0.5,yes,0,bright,,,yes,ratio");
+                          ",,,,yes,\"0,0,0,0\",50,100,60,0.5,yes,0,bright,,,yes,ratio," +
+                          csvField(versionText()));
   EXPECT_NE(lines[3].find(",ok,80,60,12," + settings), std::string::npos) << lines[3];
 
   // The table gets a column of the boundary when a maze was to be found.

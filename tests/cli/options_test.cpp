@@ -155,9 +155,12 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
   }
 }
 
-TEST(ScorerOptionsTest, HelpStopsParsing) {
+TEST(ScorerOptionsTest, HelpAndVersionStopParsing) {
   EXPECT_EQ(parse({"--help"}).result.outcome, ParseOutcome::kHelp);
   EXPECT_EQ(parse({"a.avi", "-h", "--bogus"}).result.outcome, ParseOutcome::kHelp);
+  EXPECT_EQ(parse({"--version"}).result.outcome, ParseOutcome::kVersion);
+  EXPECT_EQ(parse({"a.avi", "--version", "--bogus"}).result.outcome, ParseOutcome::kVersion);
+  EXPECT_EQ(parse({"--version=2"}).result.outcome, ParseOutcome::kError);
 }
 
 // Every setting's option that takes a value stores what it is given, as the
