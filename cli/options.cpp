@@ -44,6 +44,7 @@ const OptionSpec kSpecs[] = {
     {"-j", Kind::kWhole, nullptr, nullptr},
     {"-q", Kind::kFlag, nullptr, nullptr},
     {"--shard", Kind::kText, nullptr, nullptr},
+    {"--resume", Kind::kFlag, nullptr, nullptr},
 };
 
 const OptionSpec* findSpec(const std::string& name) {
@@ -90,6 +91,8 @@ ParseResult takeValue(const OptionSpec& spec, const std::string& text, Options* 
     options->csvPath = text;
   } else if (name == "--no-header") {
     options->csvHeader = false;
+  } else if (name == "--resume") {
+    options->resume = true;
   } else if (name == "--trace") {
     options->traceDir = text;
   } else if (name == "--json") {
@@ -180,6 +183,12 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options) {
   if (options->json && options->csvPath == "-") {
     return usageError("--json and --csv - would both write to standard output");
   }
+  if (options->resume && (options->csvPath.empty() || options->csvPath == "-")) {
+    return usageError("--resume continues the CSV file of --csv FILE; give one");
+  }
+  if (options->resume && options->json) {
+    return usageError("--resume writes only the CSV; leave out --json");
+  }
   size_t videos = options->videos.size();
   for (SettingsFile& file : options->settingsFiles) {
     std::string error;
@@ -231,6 +240,11 @@ void printUsage(std::FILE* out) {
       "  --csv FILE              summary as CSV, a row per video, with the settings it\n"
       "                          was scored with after the status; '-': stdout [none]\n"
       "  --no-header             leave out the CSV header row [header written]\n"
+      "  --resume                keep the rows of the --csv FILE there is whose video\n"
+      "                          (path, size, modification time) and settings are\n"
+      "                          unchanged, score the other videos; the sizes and\n"
+      "                          times are in FILE.videos, written beside every CSV\n"
+      "                          file [every video scored]\n"
       "  --trace DIR             a CSV per video with a row per recording step [none]\n"
       "  --json                  summary as JSON on stdout instead of the table [off]\n"
       "  --plot DIR              a PNG per video: regions, track, heat map, times [none]\n"

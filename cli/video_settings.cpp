@@ -90,10 +90,14 @@ bool parseYesNo(const std::string& text, bool* out) {
   return true;
 }
 
-// A number as short as it can be written without losing digits.
+// A number in decimals, without an exponent (as parseSeconds reads it), as
+// short as it can be written and read back as the same number.
 std::string plainNumber(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.10g", value);
+  for (int decimals = 0; decimals <= 32; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
   return text;
 }
 

@@ -131,6 +131,13 @@ TEST(ScorerCsvTest, SettingsWriteBackAsTheyAreRead) {
   o.backgroundAt.reset();
   EXPECT_EQ(settingValues(o)[4], "none");
   EXPECT_EQ(settingValues(o)[8], "none");
+  // Seconds are written in decimals, every digit kept (a fuzzer found a
+  // tiny time written with an exponent that no setting reads).
+  for (const char* seconds : {"0.00001339235716", "12345.678901234", "0.1", "0"}) {
+    std::string problem;
+    ASSERT_TRUE(applySetting(10, seconds, &o, &problem)) << problem;
+    EXPECT_EQ(settingValues(o)[10], seconds);
+  }
 }
 
 TEST_F(ScorerSettingsTest, RowsOverTheCommandLineOverTheDefaults) {
