@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "analysis/settings.h"
 #include "app/globals.h"
 #include "app/playback_state.h"
 #include "playback/callbacks.h"
@@ -68,10 +69,10 @@ Fl_Button* toggleButton(int x, int y, int w, int h, const char* label, Fl_Color 
   return button;
 }
 
-Fl_Check_Button* optionCheck(int x, int y, int w, int h, const char* label) {
+Fl_Check_Button* optionCheck(int x, int y, int w, int h, const char* label, bool checked) {
   auto* check = new Fl_Check_Button(x, y, w, h, label);
   check->down_box(FL_DOWN_BOX);
-  check->value(1);
+  check->value(checked ? 1 : 0);
   check->callback(onProcessingOption);
   return check;
 }
@@ -106,6 +107,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 #endif
 
 MainUI::MainUI() {
+  // The settings controls start at the analysis defaults.
+  const AnalysisSettings settings;
+  const ExcludeBox box;
+
   window = new Fl_Double_Window(1038, 542, "Verdaxel");
   window->user_data(this);
 
@@ -174,22 +179,25 @@ MainUI::MainUI() {
 
   {  // maze boundary
     auto* panel = beginPanel(660, 110, 140, 110);
-    boundaryX0 = settingOutput(685, 141, 40, 24, "X0", kYellow, 500, 321, onBoundaryChanged);
-    boundaryY0 = settingOutput(755, 141, 40, 24, "Y0", kYellow, 500, 241, onBoundaryChanged);
-    boundaryR = settingOutput(755, 166, 40, 24, "R", kYellow, 1000, 36, onBoundaryChanged);
+    boundaryX0 = settingOutput(685, 141, 40, 24, "X0", kYellow, 500, settings.boundaryX0,
+                               onBoundaryChanged);
+    boundaryY0 = settingOutput(755, 141, 40, 24, "Y0", kYellow, 500, settings.boundaryY0,
+                               onBoundaryChanged);
+    boundaryR = settingOutput(755, 166, 40, 24, "R", kYellow, 1000, settings.boundaryR,
+                              onBoundaryChanged);
     drawBoundaryButton = toggleButton(665, 116, 130, 24, "Draw Boundary", kPink, 1, onRedrawView);
     panel->end();
   }
 
   {  // exclude box
     auto* panel = beginPanel(805, 110, 145, 110);
-    excludeX0 = settingOutput(830, 141, 40, 24, "X0", kYellow, 500, 340, onExcludeBoxChanged);
-    excludeY0 = settingOutput(830, 166, 40, 24, "Y0", kYellow, 500, 0, onExcludeBoxChanged);
-    excludeW = settingOutput(890, 141, 40, 24, "W", kYellow, 1000, 146, onExcludeBoxChanged);
-    excludeH = settingOutput(890, 166, 40, 24, "H", kYellow, 1000, 26, onExcludeBoxChanged);
+    excludeX0 = settingOutput(830, 141, 40, 24, "X0", kYellow, 500, box.x0, onExcludeBoxChanged);
+    excludeY0 = settingOutput(830, 166, 40, 24, "Y0", kYellow, 500, box.y0, onExcludeBoxChanged);
+    excludeW = settingOutput(890, 141, 40, 24, "W", kYellow, 1000, box.w, onExcludeBoxChanged);
+    excludeH = settingOutput(890, 166, 40, 24, "H", kYellow, 1000, box.h, onExcludeBoxChanged);
     drawExcludedBoxButton =
         toggleButton(810, 116, 135, 24, "Draw Excluded Box", kPink, 0, onRedrawView);
-    excludeBoxCheck = optionCheck(830, 191, 100, 24, "Exclude Box");
+    excludeBoxCheck = optionCheck(830, 191, 100, 24, "Exclude Box", settings.excludeBox);
     panel->end();
   }
 
@@ -198,16 +206,17 @@ MainUI::MainUI() {
   {  // processing
     auto* panel = beginPanel(660, 225, 205, 165);
     saveBackgroundButton = pushButton(665, 231, 125, 24, "Save Background", onSaveBackground);
-    pixelThreshold =
-        settingOutput(665, 303, 50, 24, "Pixel Threshold", kYellow, 255, 50, onThresholdChanged);
+    pixelThreshold = settingOutput(665, 303, 50, 24, "Pixel Threshold", kYellow, 255,
+                                   settings.pixelThreshold, onThresholdChanged);
     pixelThreshold->align(FL_ALIGN_RIGHT);
-    removeBackgroundCheck = optionCheck(665, 253, 155, 24, "Remove Background");
-    drawActiveArmCheck = optionCheck(665, 278, 125, 24, "Draw Active Arm");
+    removeBackgroundCheck =
+        optionCheck(665, 253, 155, 24, "Remove Background", settings.removeBackground);
+    drawActiveArmCheck = optionCheck(665, 278, 125, 24, "Draw Active Arm", true);
     pixelCountThreshold = settingOutput(665, 328, 50, 24, "Pixel Count Threshold", kYellow, 10000,
-                                        1000, onThresholdChanged);
+                                        settings.pixelCountThreshold, onThresholdChanged);
     pixelCountThreshold->align(FL_ALIGN_RIGHT);
-    ratioThreshold = settingOutput(665, 353, 50, 24, "Ratio Threshold (%)", kYellow, 100, 60,
-                                   onThresholdChanged);
+    ratioThreshold = settingOutput(665, 353, 50, 24, "Ratio Threshold (%)", kYellow, 100,
+                                   settings.ratioThreshold, onThresholdChanged);
     ratioThreshold->align(FL_ALIGN_RIGHT);
     panel->end();
   }

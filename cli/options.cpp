@@ -11,77 +11,86 @@ ParseResult usageError(const std::string& message) {
   return {ParseOutcome::kError, message};
 }
 
-// What an option does with its value.
-enum class Kind { kFlag, kSetting, kWhole, kText };
+// The options besides the settings (video_settings.h, which gives theirs).
+enum class Kind { kFlag, kWhole, kText };
 
 struct OptionSpec {
   const char* name;
   Kind kind;
-  const char* setting;  // kSetting: the setting it gives; kFlag: the setting it sets...
-  const char* value;    // ...to this value (null: the flag is handled by name)
 };
 
 const OptionSpec kSpecs[] = {
-    {"--x0", Kind::kSetting, "x0", nullptr},
-    {"--y0", Kind::kSetting, "y0", nullptr},
-    {"--r", Kind::kSetting, "r", nullptr},
-    {"--auto-maze", Kind::kFlag, "auto_maze", "yes"},
-    {"--exclude", Kind::kSetting, "exclude", nullptr},
-    {"--no-exclude", Kind::kFlag, nullptr, nullptr},
-    {"--pixel-threshold", Kind::kSetting, "pixel_threshold", nullptr},
-    {"--pixel-count-threshold", Kind::kSetting, "pixel_count_threshold", nullptr},
-    {"--ratio-threshold", Kind::kSetting, "ratio_threshold", nullptr},
-    {"--background-at", Kind::kSetting, "background_at", nullptr},
-    {"--no-remove-background", Kind::kFlag, "remove_background", "no"},
-    {"--start", Kind::kSetting, "start", nullptr},
-    {"--animal", Kind::kSetting, "animal", nullptr},
-    {"--settings", Kind::kText, nullptr, nullptr},
-    {"--csv", Kind::kText, nullptr, nullptr},
-    {"--no-header", Kind::kFlag, nullptr, nullptr},
-    {"--trace", Kind::kText, nullptr, nullptr},
-    {"--json", Kind::kFlag, nullptr, nullptr},
-    {"--plot", Kind::kText, nullptr, nullptr},
-    {"-j", Kind::kWhole, nullptr, nullptr},
-    {"-q", Kind::kFlag, nullptr, nullptr},
-    {"--shard", Kind::kText, nullptr, nullptr},
-    {"--resume", Kind::kFlag, nullptr, nullptr},
+    {"--settings", Kind::kText}, {"--csv", Kind::kText},  {"--no-header", Kind::kFlag},
+    {"--trace", Kind::kText},    {"--json", Kind::kFlag}, {"--plot", Kind::kText},
+    {"-j", Kind::kWhole},        {"-q", Kind::kFlag},     {"--shard", Kind::kText},
+    {"--resume", Kind::kFlag},
 };
 
-const OptionSpec* findSpec(const std::string& name) {
-  for (const OptionSpec& spec : kSpecs) {
-    if (name == spec.name) return &spec;
+// An option found by name: a setting's or one of kSpecs.
+struct Found {
+  const OptionSpec* spec = nullptr;
+  int setting = -1;
+  const SettingOption* settingOption = nullptr;
+  bool flag() const {
+    return spec != nullptr ? spec->kind == Kind::kFlag : !settingOption->flag.empty();
   }
-  return nullptr;
+};
+
+Found findOption(const std::string& name) {
+  Found found;
+  const std::vector<VideoSetting>& settings = videoSettings();
+  for (size_t i = 0; i < settings.size(); ++i) {
+    for (const SettingOption& option : settings[i].options) {
+      if (name == option.name) {
+        found.setting = static_cast<int>(i);
+        found.settingOption = &option;
+        return found;
+      }
+    }
+  }
+  for (const OptionSpec& spec : kSpecs) {
+    if (name == spec.name) found.spec = &spec;
+  }
+  return found;
 }
 
 // What the parse has seen besides the values it stored.
 struct Seen {
-  bool noExclude = false;  // applied last, so that it holds wherever it stands
-  bool boundary = false;   // --x0, --y0 or --r
+  // Settings' options applied after the others, with their values.
+  std::vector<std::pair<Found, std::string>> last;
+  bool boundary = false;  // --x0, --y0 or --r
 };
 
-// Checks the value of one option and stores it.
-ParseResult takeValue(const OptionSpec& spec, const std::string& text, Options* options,
-                      Seen* seen) {
-  const std::string name = spec.name;
-  if (spec.kind == Kind::kSetting || (spec.kind == Kind::kFlag && spec.setting != nullptr)) {
-    const int setting = findSetting(spec.setting);
-    std::string problem;
-    if (!applySetting(setting, spec.kind == Kind::kFlag ? spec.value : text, &options->scoring,
-                      &problem)) {
-      return usageError(name + ": " + problem);
-    }
-    seen->boundary = seen->boundary || setting == kSettingX0 || setting == kSettingY0 ||
-                     setting == kSettingR;
-    return {};
+ParseResult applySettingOption(const Found& found, const std::string& text, Options* options,
+                               Seen* seen) {
+  const VideoSetting& setting = videoSettings()[static_cast<size_t>(found.setting)];
+  const SettingOption& option = *found.settingOption;
+  std::string problem;
+  if (!setting.parse(option.flag.empty() ? text : option.flag, &options->scoring, &problem)) {
+    return usageError(option.name + ": " + problem);
   }
-  if (spec.kind == Kind::kText && text.empty()) return usageError(name + ": the path is empty");
+  seen->boundary = seen->boundary || setting.role == SettingRole::kBoundary;
+  return {};
+}
+
+// Checks the value of one option and stores it.
+ParseResult takeValue(const Found& found, const std::string& text, Options* options,
+                      Seen* seen) {
+  if (found.settingOption != nullptr) {
+    if (found.settingOption->last) {
+      seen->last.emplace_back(found, text);
+      return {};
+    }
+    return applySettingOption(found, text, options, seen);
+  }
+  const std::string name = found.spec->name;
+  if (found.spec->kind == Kind::kText && text.empty()) {
+    return usageError(name + ": the path is empty");
+  }
   if (name == "-j") {
     long jobs = 0;
     if (!parseWhole(text, 1, kMaxJobs, &jobs)) return usageError(name + ": " + wholeProblem(1, kMaxJobs, text));
     options->jobs = static_cast<int>(jobs);
-  } else if (name == "--no-exclude") {
-    seen->noExclude = true;
   } else if (name == "--settings") {
     SettingsFile file;
     file.path = text;
@@ -164,18 +173,23 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options) {
       value = arg.substr(2);
       inlineValue = true;
     }
-    const OptionSpec* spec = findSpec(name);
-    if (spec == nullptr) return usageError("unknown option " + inQuotes(arg));
-    if (spec->kind == Kind::kFlag) {
+    const Found found = findOption(name);
+    if (found.spec == nullptr && found.settingOption == nullptr) {
+      return usageError("unknown option " + inQuotes(arg));
+    }
+    if (found.flag()) {
       if (inlineValue) return usageError(name + " takes no value");
     } else if (!inlineValue) {
       if (i + 1 >= argc) return usageError(name + " needs a value");
       value = argv[++i];
     }
-    const ParseResult taken = takeValue(*spec, value, options, &seen);
+    const ParseResult taken = takeValue(found, value, options, &seen);
     if (taken.outcome != ParseOutcome::kRun) return taken;
   }
-  if (seen.noExclude) options->scoring.settings.excludeBox = false;
+  for (const auto& [found, value] : seen.last) {
+    const ParseResult taken = applySettingOption(found, value, options, &seen);
+    if (taken.outcome != ParseOutcome::kRun) return taken;
+  }
 
   if (options->scoring.autoMaze && seen.boundary) {
     return usageError("--auto-maze finds X0, Y0 and R itself; leave out --x0, --y0 and --r");
@@ -199,6 +213,102 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options) {
   return {};
 }
 
+namespace {
+
+// Where --help's descriptions start, and the width of its lines.
+constexpr size_t kHelpIndent = 26;
+constexpr size_t kHelpWidth = 79;
+
+// The usage and description of an option as --help lists them: the
+// description's lines under each other from kHelpIndent, the first beside
+// the usage when it fits.
+std::string helpEntry(const std::string& usage, const std::string& description) {
+  std::string entry = "  " + usage;
+  if (entry.size() + 1 > kHelpIndent) {
+    entry += "\n";
+    entry.append(kHelpIndent, ' ');
+  } else {
+    entry.append(kHelpIndent - entry.size(), ' ');
+  }
+  for (char c : description) {
+    entry += c;
+    if (c == '\n') entry.append(kHelpIndent, ' ');
+  }
+  return entry + "\n";
+}
+
+// text's words in lines of at most kHelpWidth - kHelpIndent characters, '\n'
+// between them; a '\n' in text ends a line too.
+std::string wrapped(const std::string& text) {
+  const size_t width = kHelpWidth - kHelpIndent;
+  std::string out;
+  size_t lineStart = 0;
+  for (size_t begin = 0; begin <= text.size();) {
+    size_t end = text.find_first_of(" \n", begin);
+    if (end == std::string::npos) end = text.size();
+    const size_t length = end - begin;
+    if (out.size() > lineStart) out += out.size() - lineStart + 1 + length > width ? '\n' : ' ';
+    if (out.size() > 0 && out.back() == '\n') lineStart = out.size();
+    out.append(text, begin, length);
+    if (end < text.size() && text[end] == '\n') {
+      out += '\n';
+      lineStart = out.size();
+    }
+    begin = end + 1;
+  }
+  return out;
+}
+
+// The default of a setting's option in words, from a default ScoreOptions.
+std::string defaultInWords(const VideoSetting& setting, const SettingOption& option) {
+  const std::string value = setting.format(ScoreOptions());
+  if (!option.flag.empty()) return value == option.flag ? option.flagOn : option.flagOff;
+  if (value == "none" && !option.noneMeans.empty()) return value + ": " + option.noneMeans;
+  return value;
+}
+
+// The settings' options with their defaults; options one after another
+// with the same description share a line.
+std::string settingsHelp() {
+  std::string out;
+  std::string usage;
+  std::string defaults;
+  const std::string* description = nullptr;
+  auto flush = [&] {
+    if (description != nullptr) out += helpEntry(usage, *description + " [" + defaults + "]");
+  };
+  for (const VideoSetting& setting : videoSettings()) {
+    for (const SettingOption& option : setting.options) {
+      const std::string value = defaultInWords(setting, option);
+      if (description != nullptr && *description == option.help) {
+        usage += ", " + option.usage;
+        defaults += ", " + value;
+        continue;
+      }
+      flush();
+      usage = option.usage;
+      defaults = value;
+      description = &option.help;
+    }
+  }
+  flush();
+  return out;
+}
+
+// The settings a settings file's columns may name, with hints at their values.
+std::string settingsFileColumns() {
+  std::string list;
+  const std::vector<VideoSetting>& settings = videoSettings();
+  for (size_t i = 0; i < settings.size(); ++i) {
+    if (i > 0) list += ", ";
+    list += settings[i].name;
+    if (settings[i].fileValues != nullptr) list += std::string(" (") + settings[i].fileValues + ")";
+  }
+  return list;
+}
+
+}  // namespace
+
 void printUsage(std::FILE* out) {
   std::fputs(
       "usage: verdaxel-score [OPTIONS] [--settings FILE.csv] VIDEO...\n"
@@ -206,35 +316,19 @@ void printUsage(std::FILE* out) {
       "Scores each video as the desktop program's Record button does after opening\n"
       "the file, and prints a table of the results (or CSV / JSON).\n"
       "\n"
-      "maze and analysis (defaults are the desktop program's):\n"
-      "  --x0 N, --y0 N          maze centre, pixels; up to the frame size [321, 241]\n"
-      "  --r N                   half-width of the arms, pixels [36]\n"
-      "  --auto-maze             find X0, Y0 and R in the background frame (or the\n"
-      "                          first frame); a video without a plus maze in it\n"
-      "                          fails with 'no maze found: REASON' [off]\n"
-      "  --exclude X0,Y0,W,H     the exclude box [340,0,146,26]\n"
-      "  --no-exclude            do not blank the exclude box [it is blanked]\n"
-      "  --pixel-threshold N     level above which a pixel is active, 0-255 [50]\n"
-      "  --pixel-count-threshold N\n"
-      "                          active pixels needed for a decision [1000]\n"
-      "  --ratio-threshold N     percent a region must exceed, 0-100 [60]\n"
-      "  --background-at SECONDS save the frame at that time as background before the\n"
-      "                          run [none: background all zero]\n"
-      "  --no-remove-background  do not subtract the background [subtracted]\n"
-      "  --start SECONDS         position when the run starts [0]\n"
-      "  --animal bright|dark    dark: gray levels inverted before background\n"
-      "                          removal, for a dark animal on a light maze [bright]\n"
-      "\n"
-      "settings per video:\n"
-      "  --settings FILE.csv     a CSV table with a row per video: a 'file' column and\n"
-      "                          any of x0, y0, r, auto_maze (yes/no), exclude\n"
-      "                          (X0,Y0,W,H or none), pixel_threshold,\n"
-      "                          pixel_count_threshold, ratio_threshold, background_at\n"
-      "                          (seconds or none), remove_background (yes/no), start,\n"
-      "                          animal. Empty cells and missing columns take the\n"
-      "                          command line's values; relative video paths are\n"
-      "                          taken from the CSV file's folder. May be repeated\n"
-      "                          and mixed with videos on the command line.\n"
+      "maze and analysis (defaults are the desktop program's):\n",
+      out);
+  std::fputs(settingsHelp().c_str(), out);
+  const std::string settingsFile = helpEntry(
+      "--settings FILE.csv",
+      wrapped("a CSV table with a row per video: a 'file' column and any of " +
+              settingsFileColumns() +
+              ". Empty cells and missing columns take the\n"
+              "command line's values; relative video paths are\n"
+              "taken from the CSV file's folder. May be repeated\n"
+              "and mixed with videos on the command line."));
+  std::fputs(("\nsettings per video:\n" + settingsFile).c_str(), out);
+  std::fputs(
       "\n"
       "output:\n"
       "  --csv FILE              summary as CSV, a row per video, with the settings it\n"

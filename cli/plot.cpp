@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/maze_layout.h"
 #include "analysis/regions.h"
 #include "analysis/truncate.h"
 #include "cli/safe_file.h"
@@ -46,20 +47,13 @@ struct Rect {
 };
 
 // The region rectangles the analysis counts, clipped to the frame.
-Rect regionRect(int region, const AnalysisSettings& s, int32_t width, int32_t height) {
-  const int64_t x0 = truncateValue(s.boundaryX0);
-  const int64_t y0 = truncateValue(s.boundaryY0);
-  const int64_t r = truncateValue(s.boundaryR);
-  int64_t rect[4] = {x0 - r, y0 - r, x0 + r, y0 + r};  // the centre square
-  switch (region) {
-    case REGION_UPPER: rect[1] = 0; rect[3] = y0 - r; break;
-    case REGION_RIGHT: rect[0] = x0 + r; rect[2] = width; break;
-    case REGION_LOWER: rect[1] = y0 + r; rect[3] = height; break;
-    case REGION_LEFT: rect[0] = 0; rect[2] = x0 - r; break;
-    default: break;
-  }
+Rect clippedRegion(int region, const AnalysisSettings& s, int32_t width, int32_t height) {
+  const RegionRect rect = regionRect(region, truncateValue(s.boundaryX0),
+                                     truncateValue(s.boundaryY0), truncateValue(s.boundaryR),
+                                     width, height);
   auto clip = [](int64_t v, int64_t hi) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, hi)); };
-  return {clip(rect[0], width), clip(rect[1], height), clip(rect[2], width), clip(rect[3], height)};
+  return {clip(rect.left, width), clip(rect.top, height), clip(rect.right, width),
+          clip(rect.bottom, height)};
 }
 
 // The frame as a Cairo image; black when no frame was kept.
@@ -152,10 +146,52 @@ void drawTrack(cairo_t* cr, const VideoResult& result, const AnalysisSettings& s
   }
 }
 
-void drawRegions(cairo_t* cr, const VideoResult& result, const AnalysisSettings& settings) {
+// A turned maze's regions as quadrilaterals: each region's half-open ranges
+// of maze coordinates, whose pixel edges lie half a pixel before each end,
+// turned back into the picture. Arms without a length run far past the frame,
+// which the clip cuts off; with the maze mask they end at the arm length.
+void drawTurnedRegions(cairo_t* cr, const VideoResult& result, const AnalysisSettings& settings) {
+  const MazeLayout layout = mazeLayout(settings);
+  const double lo = -layout.r - 0.5;
+  const double hi = layout.r - 0.5;
+  double far = 2.0 * (result.width + result.height) + std::abs(static_cast<double>(layout.x0)) +
+               std::abs(static_cast<double>(layout.y0));
+  double nearEnd = -far;
+  if (settings.mazeMask && layout.armLength > 0) {
+    far = layout.armLength - 0.5;
+    nearEnd = -layout.armLength - 0.5;
+  }
+  // u range, then v range, by region index.
+  const double ranges[kRegionCount][4] = {{lo, hi, nearEnd, lo},
+                                          {hi, far, lo, hi},
+                                          {lo, hi, hi, far},
+                                          {nearEnd, lo, lo, hi},
+                                          {lo, hi, lo, hi}};
   cairo_set_line_width(cr, 2);
   for (int k = 0; k < kRegionCount; ++k) {
-    const Rect r = regionRect(k, settings, result.width, result.height);
+    const double* q = ranges[k];
+    if (!(q[0] < q[1] && q[2] < q[3])) continue;
+    const double corners[4][2] = {{q[0], q[2]}, {q[1], q[2]}, {q[1], q[3]}, {q[0], q[3]}};
+    for (const auto& corner : corners) {
+      double x = 0, y = 0;
+      toPicture(layout, corner[0], corner[1], &x, &y);
+      cairo_line_to(cr, x + 0.5, y + 0.5);
+    }
+    cairo_close_path(cr);
+    const Color c = regionColor(k);
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, 0.9);
+    cairo_stroke(cr);
+  }
+}
+
+void drawRegions(cairo_t* cr, const VideoResult& result, const AnalysisSettings& settings) {
+  if (mazeLayout(settings).turned()) {
+    drawTurnedRegions(cr, result, settings);
+    return;
+  }
+  cairo_set_line_width(cr, 2);
+  for (int k = 0; k < kRegionCount; ++k) {
+    const Rect r = clippedRegion(k, settings, result.width, result.height);
     if (r.x1 <= r.x0 || r.y1 <= r.y0) continue;
     const Color c = regionColor(k);
     cairo_set_source_rgba(cr, c.r, c.g, c.b, 0.9);
@@ -225,6 +261,10 @@ void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) 
                 truncateValue(b.boundaryY0), truncateValue(b.boundaryR),
                 result.mazeFound ? " (found)" : "");
   lines.push_back(text);
+  if (b.angle != 0) {
+    std::snprintf(text, sizeof text, "Maze angle %.1f deg", b.angle);
+    lines.push_back(text);
+  }
   if (!result.whole()) lines.push_back(result.status());
   cairo_set_font_size(cr, 13);
   for (size_t i = 0; i < lines.size(); ++i) {

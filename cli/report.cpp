@@ -2,19 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
-const std::array<const char*, kSummaryColumns> kSummaryHeader = {
-    "file",           "closed_entries",       "open_entries",
-    "open_arm_time",  "total_time",           "record_time",
-    "open_time_percent", "open_entries_percent", "center_time",
-    "closed_arm_time", "first_open_entry_latency", "status",
-    // The settings, as kSettingNames orders them.
-    "x0", "y0", "r", "auto_maze", "exclude", "pixel_threshold", "pixel_count_threshold",
-    "ratio_threshold", "background_at", "remove_background", "start", "animal"};
+#include <nlohmann/json.hpp>
+
+#include "cli/video_settings.h"
+
+using nlohmann::ordered_json;
 
 namespace {
-
-constexpr size_t kStatusColumn = kResultColumns - 1;
 
 std::string oneDecimal(double value) {
   char text[64];
@@ -22,59 +18,145 @@ std::string oneDecimal(double value) {
   return text;
 }
 
-// A number as short as it can be written without losing digits.
-std::string plainNumber(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.10g", value);
-  return text;
+// Seconds and percents are reported to a tenth.
+ordered_json tenths(double value) { return std::strtod(oneDecimal(value).c_str(), nullptr); }
+
+// 100 * part / whole to a tenth; null when whole is 0.
+ordered_json percent(double part, double whole) {
+  return whole > 0 ? tenths(100.0 * part / whole) : ordered_json(nullptr);
 }
 
-// 100 * part / whole with one decimal; empty when whole is 0.
-std::string percent(double part, double whole) {
-  return whole > 0 ? oneDecimal(100.0 * part / whole) : std::string();
-}
+// A column of the results.
+struct ResultColumn {
+  const char* name;     // in the CSV header and as JSON key
+  const char* heading;  // in the readable table
+  // The value of a scored video; null for none. Null for every column but
+  // file and status of a video that failed.
+  ordered_json (*value)(const VideoResult& result);
+};
 
-// Result cells that are numbers (the rest are text).
-bool isNumberColumn(size_t column) { return column != 0 && column != kStatusColumn; }
+const ResultColumn kResultColumns[] = {
+    {"file", "File", [](const VideoResult& r) { return ordered_json(r.file); }},
+    {"closed_entries", "Closed entries",
+     [](const VideoResult& r) { return ordered_json(r.scores.closedEntries); }},
+    {"open_entries", "Open entries",
+     [](const VideoResult& r) { return ordered_json(r.scores.openEntries); }},
+    {"open_arm_time", "Open arm (s)",
+     [](const VideoResult& r) { return tenths(r.scores.openArmTime); }},
+    {"total_time", "Total (s)", [](const VideoResult& r) { return tenths(r.scores.totalTime); }},
+    {"record_time", "Record (s)", [](const VideoResult& r) { return tenths(r.scores.elapsed); }},
+    {"open_time_percent", "Open time %",
+     [](const VideoResult& r) { return percent(r.scores.openArmTime, r.scores.totalTime); }},
+    {"open_entries_percent", "Open entries %",
+     [](const VideoResult& r) {
+       const RunScores& s = r.scores;
+       return percent(s.openEntries, s.openEntries + s.closedEntries);
+     }},
+    {"center_time", "Centre (s)", [](const VideoResult& r) { return tenths(r.scores.centerTime); }},
+    {"closed_arm_time", "Closed arm (s)",
+     [](const VideoResult& r) { return tenths(r.scores.closedArmTime); }},
+    {"first_open_entry_latency", "First open (s)",
+     [](const VideoResult& r) {
+       const double t = r.scores.firstOpenEntryTime;
+       return t >= 0 ? tenths(t) : ordered_json(nullptr);
+     }},
+    {"status", "Status", [](const VideoResult& r) { return ordered_json(r.status()); }},
+};
 
-// A cell as a JSON value: numbers, flags and boxes as such, "none" and empty
-// cells as null, the rest as strings.
-std::string jsonValue(size_t column, const std::string& cell) {
-  if (column < kResultColumns && !isNumberColumn(column)) return jsonString(cell);
-  if (cell.empty() || cell == "none") return "null";
-  if (cell == "yes" || cell == "no") return cell == "yes" ? "true" : "false";
-  if (cell == "bright" || cell == "dark") return jsonString(cell);
-  if (cell.find(',') != std::string::npos) {  // the exclude box
-    std::string list = "[";
-    for (char c : cell) list += c == ',' ? std::string(", ") : std::string(1, c);
-    return list + "]";
+constexpr size_t kResultCount = sizeof kResultColumns / sizeof kResultColumns[0];
+constexpr size_t kStatusColumn = kResultCount - 1;
+
+// The results of a video as typed values, in column order.
+std::vector<ordered_json> resultValues(const VideoResult& result) {
+  std::vector<ordered_json> values;
+  for (size_t i = 0; i < kResultCount; ++i) {
+    const bool always = i == 0 || i == kStatusColumn;
+    values.push_back(result.ok() || always ? kResultColumns[i].value(result) : nullptr);
   }
-  return cell;
+  return values;
+}
+
+// A result as the CSV and the table write it.
+std::string resultText(const ordered_json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number_float()) return oneDecimal(value.get<double>());
+  if (value.is_number()) return value.dump();
+  return std::string();
+}
+
+// Whether the setting's value is left out of a video's summary: the
+// boundary of a video whose maze was to be found but was not.
+bool unknown(const VideoSetting& setting, const VideoResult& result) {
+  return setting.role == SettingRole::kBoundary && result.scoredWith.autoMaze &&
+         !result.mazeFound;
+}
+
+// A JSON value on one line, with a space after each ',' and ':'.
+std::string jsonText(const ordered_json& value) {
+  std::string out;
+  if (value.is_object()) {
+    for (const auto& [key, item] : value.items()) {
+      out += (out.empty() ? "{" : ", ") + jsonString(key) + ": " + jsonText(item);
+    }
+    return out.empty() ? "{}" : out + "}";
+  }
+  if (value.is_array()) {
+    for (const ordered_json& item : value) out += (out.empty() ? "[" : ", ") + jsonText(item);
+    return out.empty() ? "[]" : out + "]";
+  }
+  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+// The command line's settings at the head of the JSON summary, in the form
+// they were first written in: the exclude box always as its four numbers,
+// with "exclude_box" saying whether it is blanked, and the setting that
+// finds the boundary last.
+ordered_json commandLineSettings(const ScoreOptions& options) {
+  ordered_json out = ordered_json::object();
+  const VideoSetting* findsBoundary = nullptr;
+  for (const VideoSetting& setting : videoSettings()) {
+    if (setting.role == SettingRole::kFindsBoundary) {
+      findsBoundary = &setting;
+    } else if (std::string(setting.name) == "exclude") {
+      ScoreOptions blanked = options;
+      blanked.settings.excludeBox = true;
+      out[setting.name] = setting.json(blanked);
+      out["exclude_box"] = options.settings.excludeBox;
+    } else {
+      out[setting.name] = setting.json(options);
+    }
+  }
+  if (findsBoundary != nullptr) out[findsBoundary->name] = findsBoundary->json(options);
+  return out;
+}
+
+// A video's results and the settings it was scored with.
+ordered_json videoJson(const VideoResult& result) {
+  ordered_json out = ordered_json::object();
+  const std::vector<ordered_json> results = resultValues(result);
+  for (size_t i = 0; i < kResultCount; ++i) out[kResultColumns[i].name] = results[i];
+  for (const VideoSetting& setting : videoSettings()) {
+    out[setting.name] = unknown(setting, result) ? ordered_json(nullptr)
+                                                 : setting.json(result.scoredWith);
+  }
+  return out;
 }
 
 }  // namespace
 
-std::array<std::string, kSummaryColumns> summaryCells(const VideoResult& result) {
-  std::array<std::string, kSummaryColumns> cells;
-  cells[0] = result.file;
-  cells[kStatusColumn] = result.status();
-  const auto settings = settingValues(result.scoredWith);
-  std::copy(settings.begin(), settings.end(), cells.begin() + kResultColumns);
-  if (result.scoredWith.autoMaze && !result.mazeFound) {
-    for (int k : {kSettingX0, kSettingY0, kSettingR}) cells[kResultColumns + k].clear();
+std::vector<std::string> summaryHeader() {
+  std::vector<std::string> names;
+  for (const ResultColumn& column : kResultColumns) names.push_back(column.name);
+  for (const VideoSetting& setting : videoSettings()) names.push_back(setting.name);
+  return names;
+}
+
+std::vector<std::string> summaryCells(const VideoResult& result) {
+  std::vector<std::string> cells;
+  for (const ordered_json& value : resultValues(result)) cells.push_back(resultText(value));
+  for (const VideoSetting& setting : videoSettings()) {
+    cells.push_back(unknown(setting, result) ? std::string() : setting.format(result.scoredWith));
   }
-  if (!result.ok()) return cells;
-  const RunScores& s = result.scores;
-  cells[1] = std::to_string(s.closedEntries);
-  cells[2] = std::to_string(s.openEntries);
-  cells[3] = oneDecimal(s.openArmTime);
-  cells[4] = oneDecimal(s.totalTime);
-  cells[5] = oneDecimal(s.elapsed);
-  cells[6] = percent(s.openArmTime, s.totalTime);
-  cells[7] = percent(s.openEntries, s.openEntries + s.closedEntries);
-  cells[8] = oneDecimal(s.centerTime);
-  cells[9] = oneDecimal(s.closedArmTime);
-  if (s.firstOpenEntryTime >= 0) cells[10] = oneDecimal(s.firstOpenEntryTime);
   return cells;
 }
 
@@ -90,7 +172,7 @@ std::string csvField(const std::string& text) {
 
 std::string csvHeaderLine() {
   std::string line;
-  for (const char* name : kSummaryHeader) {
+  for (const std::string& name : summaryHeader()) {
     if (!line.empty()) line += ',';
     line += name;
   }
@@ -108,71 +190,26 @@ std::string csvSummaryLine(const VideoResult& result) {
 }
 
 std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (u < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", u);
-          out += escape;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
+  return ordered_json(text).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 std::string jsonSummary(const std::vector<VideoResult>& results, const ScoreOptions& options) {
-  const AnalysisSettings& s = options.settings;
-  const ExcludeBox& box = options.excludeBox;
-  char settings[768];
-  std::snprintf(settings, sizeof settings,
-                "  \"settings\": {\"x0\": %.0f, \"y0\": %.0f, \"r\": %.0f, "
-                "\"exclude\": [%.0f, %.0f, %.0f, %.0f], \"exclude_box\": %s, "
-                "\"pixel_threshold\": %.0f, \"pixel_count_threshold\": %.0f, "
-                "\"ratio_threshold\": %.0f, \"background_at\": %s, \"remove_background\": %s, "
-                "\"start\": %s, \"animal\": \"%s\", \"auto_maze\": %s},\n",
-                s.boundaryX0, s.boundaryY0, s.boundaryR, box.x0, box.y0, box.w, box.h,
-                s.excludeBox ? "true" : "false", s.pixelThreshold, s.pixelCountThreshold,
-                s.ratioThreshold,
-                options.backgroundAt ? plainNumber(*options.backgroundAt).c_str() : "null",
-                s.removeBackground ? "true" : "false", plainNumber(options.start).c_str(),
-                s.invertLevels ? "dark" : "bright", options.autoMaze ? "true" : "false");
-  std::string out = "{\n";
-  out += settings;
+  std::string out = "{\n  \"settings\": " + jsonText(commandLineSettings(options)) + ",\n";
   out += "  \"videos\": [";
   for (size_t v = 0; v < results.size(); ++v) {
-    const auto cells = summaryCells(results[v]);
-    out += v == 0 ? "\n    {" : ",\n    {";
-    for (size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) out += ", ";
-      out += jsonString(kSummaryHeader[i]);
-      out += ": ";
-      out += jsonValue(i, cells[i]);
-    }
-    out += "}";
+    out += v == 0 ? "\n    " : ",\n    ";
+    out += jsonText(videoJson(results[v]));
   }
   out += results.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return out;
 }
 
 std::string summaryTable(const std::vector<VideoResult>& results) {
-  static const char* const kHeadings[kResultColumns] = {
-      "File",          "Closed entries", "Open entries",   "Open arm (s)",
-      "Total (s)",     "Record (s)",     "Open time %",    "Open entries %",
-      "Centre (s)",    "Closed arm (s)", "First open (s)", "Status"};
   bool boundaryColumn = false;
   for (const VideoResult& r : results) boundaryColumn = boundaryColumn || r.scoredWith.autoMaze;
   // Columns shown: the results, with the boundary before the status.
-  std::vector<std::string> heading(std::begin(kHeadings), std::end(kHeadings));
+  std::vector<std::string> heading;
+  for (const ResultColumn& column : kResultColumns) heading.push_back(column.heading);
   if (boundaryColumn) heading.insert(heading.begin() + kStatusColumn, "Maze X0,Y0,R");
   const size_t statusAt = heading.size() - 1;
   std::vector<std::vector<std::string>> rows;
@@ -180,14 +217,19 @@ std::string summaryTable(const std::vector<VideoResult>& results) {
   rows.push_back(heading);
   for (const VideoResult& r : results) {
     const auto cells = summaryCells(r);
-    std::vector<std::string> row(cells.begin(), cells.begin() + kResultColumns);
+    std::vector<std::string> row(cells.begin(), cells.begin() + kResultCount);
     for (size_t i = 1; i < kStatusColumn; ++i) {
       if (row[i].empty()) row[i] = "-";
     }
     if (boundaryColumn) {
-      const std::string* b = &cells[kResultColumns];
-      const std::string boundary =
-          b[kSettingX0].empty() ? "-" : b[kSettingX0] + "," + b[kSettingY0] + "," + b[kSettingR];
+      // The boundary settings' cells; "-" when the maze was not found.
+      std::string boundary;
+      const std::vector<VideoSetting>& settings = videoSettings();
+      for (size_t k = 0; k < settings.size(); ++k) {
+        if (settings[k].role != SettingRole::kBoundary) continue;
+        if (unknown(settings[k], r)) boundary = "-";
+        if (boundary != "-") boundary += (boundary.empty() ? "" : ",") + cells[kResultCount + k];
+      }
       row.insert(row.begin() + kStatusColumn, boundary);
     }
     rows.push_back(std::move(row));

@@ -1,25 +1,19 @@
 #pragma once
 // The summary of a batch as CSV rows, JSON or a readable table.
-#include <array>
 #include <string>
 #include <vector>
 
 #include "cli/score_video.h"
 
-#include "cli/video_settings.h"
-
-// The results' columns, from file to status.
-constexpr int kResultColumns = 12;
-// Then the settings the video was scored with, one column per setting.
-constexpr int kSummaryColumns = kResultColumns + kSettingCount;
-
-// The CSV header names, in column order.
-extern const std::array<const char*, kSummaryColumns> kSummaryHeader;
+// The summary's columns: the results from file to status, then the settings
+// the video was scored with, one column per setting (video_settings.h).
+// The CSV header names, in column order; the JSON keys are the same.
+std::vector<std::string> summaryHeader();
 
 // The cells of a video's summary row as text, in column order. Numbers of a
 // failed video, and derived values whose divisor is 0, are empty; so are
 // x0, y0 and r of a video whose maze was to be found but was not.
-std::array<std::string, kSummaryColumns> summaryCells(const VideoResult& result);
+std::vector<std::string> summaryCells(const VideoResult& result);
 
 // A CSV field, quoted when it holds a comma, a quote or a line break.
 std::string csvField(const std::string& text);

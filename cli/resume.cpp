@@ -31,13 +31,11 @@ bool blank(const CsvRecord& record) {
   return record.cells.size() == 1 && record.cells[0].empty();
 }
 
-bool isHeader(const CsvRecord& record) {
-  if (record.cells.size() != kSummaryHeader.size()) return false;
-  for (size_t i = 0; i < kSummaryHeader.size(); ++i) {
-    if (record.cells[i] != kSummaryHeader[i]) return false;
-  }
-  return true;
-}
+// The summary's columns: the results' (from file to status), then the
+// settings'.
+size_t resultColumns() { return summaryHeader().size() - videoSettings().size(); }
+
+const std::string& status(const std::vector<std::string>& row) { return row[resultColumns() - 1]; }
 
 // The summary line of the cells, as csvSummaryLine writes it.
 std::string summaryLine(const std::vector<std::string>& cells) {
@@ -52,23 +50,20 @@ std::string summaryLine(const std::vector<std::string>& cells) {
 // The first setting whose cell in row is not what task is scored with, as
 // "NAME VALUE, was EARLIER"; empty when they agree.
 std::string settingDifference(const VideoTask& task, const std::vector<std::string>& row) {
-  const auto values = settingValues(task.scoring);
-  for (int k = 0; k < kSettingCount; ++k) {
-    const bool found = k == kSettingX0 || k == kSettingY0 || k == kSettingR;
-    if (found && task.scoring.autoMaze) continue;  // the row holds the boundary found
-    const std::string& earlier = row[static_cast<size_t>(kResultColumns + k)];
-    const std::string& now = values[static_cast<size_t>(k)];
-    if (earlier != now) {
-      return std::string(kSettingNames[static_cast<size_t>(k)]) + " " + now + ", was " + earlier;
-    }
+  const std::vector<VideoSetting>& settings = videoSettings();
+  const std::vector<std::string> values = settingValues(task.scoring);
+  for (size_t k = 0; k < settings.size(); ++k) {
+    // The row holds the boundary that was found.
+    if (settings[k].role == SettingRole::kBoundary && task.scoring.autoMaze) continue;
+    const std::string& earlier = row[resultColumns() + k];
+    if (earlier != values[k]) return std::string(settings[k].name) + " " + values[k] + ", was " + earlier;
   }
   return std::string();
 }
 
 // Whether the row's video was scored (it then has its trace and plot).
 bool scored(const std::vector<std::string>& row) {
-  const std::string& status = row[kResultColumns - 1];
-  return status == "ok" || status.rfind("truncated: ", 0) == 0;
+  return status(row) == "ok" || status(row).rfind("truncated: ", 0) == 0;
 }
 
 }  // namespace
@@ -112,9 +107,10 @@ std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
   // The earlier rows and stamps of each path, in their order.
   std::map<std::string, std::deque<std::vector<std::string>>> rows;
   size_t unread = 0;
+  const std::vector<std::string> header = summaryHeader();
   for (const CsvRecord& record : records) {
-    if (blank(record) || isHeader(record)) continue;
-    if (record.cells.size() != kSummaryHeader.size()) {
+    if (blank(record) || record.cells == header) continue;
+    if (record.cells.size() != header.size()) {
       ++unread;
       continue;
     }
@@ -160,7 +156,7 @@ std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
       reason = "its plot " + outputs[i].plot + " is missing";
     }
     if (reason.empty()) {
-      kept[i] = EarlierRow{summaryLine(cells), cells[kResultColumns - 1] == "ok"};
+      kept[i] = EarlierRow{summaryLine(cells), status(cells) == "ok"};
     } else {
       messages->push_back(task.path + ": scored again: " + reason);
     }

@@ -70,7 +70,12 @@ StepRecord recordStep(const FrameTracker& tracker, double position, bool analyse
   step.entered = analysed && tracker.entered;
   std::copy(tracker.regionRatio, tracker.regionRatio + kRegionCount, step.ratio);
   step.pixelCount = tracker.activeTotal;
-  if (analysed) measureActivePixels(tracker, &step);
+  if (analysed) {
+    measureActivePixels(tracker, &step);
+    step.mazeCentroidX = tracker.centroidX;
+    step.mazeCentroidY = tracker.centroidY;
+    step.centroidRegion = tracker.centroidRegion;
+  }
   step.scores = scores;
   return step;
 }
@@ -131,6 +136,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
 
   FrameTracker tracker;
   tracker.failureLog = nullptr;  // failures become the video's status instead
+  tracker.measureCentroid = options.keepSteps;
   AnalysisSettings& settings = result.scoredWith.settings;
 
   // As Open File does: position 0, open, process the first frame.

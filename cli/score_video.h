@@ -28,7 +28,8 @@ struct ScoreOptions {
   // instead of taking them from settings.
   bool autoMaze = false;
   // Keep a StepRecord per recording step (for traces and plots). Adds a
-  // pass over the active mask per step for the centroid.
+  // pass over the active mask per step for the centroid, and the sums for
+  // the centroid in the regions to the region count.
   bool keepSteps = false;
   // Keep a copy of the background frame, or the first frame without one
   // (for plots).
@@ -46,6 +47,12 @@ struct StepRecord {
   int32_t activePixels = 0;  // active pixels anywhere in the frame
   double centroidX = 0;      // mean x of the active pixels; valid when activePixels > 0
   double centroidY = 0;      // mean y of the active pixels
+  // The centroid of the active pixels in the five regions (the one the
+  // centroid rule decides by) and the region holding it: 0..4, or
+  // kNoRegion off the maze. Valid when pixelCount > 0.
+  double mazeCentroidX = 0;
+  double mazeCentroidY = 0;
+  int centroidRegion = kNoRegion;
   RunScores scores;          // the run's counts and times after the step
 };
 

@@ -41,13 +41,21 @@ bool blankRecord(const CsvRecord& record) {
 struct Column {
   std::string name;  // as written, for messages
   bool file = false;
-  int setting = -1;  // index into kSettingNames; -1 with file false: a column without a name
+  int setting = -1;  // index into videoSettings(); -1 with file false: a column without a name
 };
 
 std::string knownColumns() {
   std::string list = "file";
-  for (const char* name : kSettingNames) list += std::string(", ") + name;
+  for (const VideoSetting& setting : videoSettings()) list += std::string(", ") + setting.name;
   return list;
+}
+
+// The name of the setting that finds the boundary.
+const char* findsBoundaryName() {
+  for (const VideoSetting& setting : videoSettings()) {
+    if (setting.role == SettingRole::kFindsBoundary) return setting.name;
+  }
+  return "";
 }
 
 }  // namespace
@@ -223,18 +231,18 @@ bool readSettingsText(const std::string& text, SettingsFile* file, std::string* 
           return failAt(record.row, "number " + std::to_string(c + 1),
                         "a value under a column without a name");
         }
+        const VideoSetting& setting = videoSettings()[static_cast<size_t>(column.setting)];
         std::string problem;
-        if (!applySetting(column.setting, cell, &checked, &problem)) {
+        if (!setting.parse(cell, &checked, &problem)) {
           return failAt(record.row, column.name, problem);
         }
-        boundaryGiven = boundaryGiven || column.setting == kSettingX0 ||
-                        column.setting == kSettingY0 || column.setting == kSettingR;
+        boundaryGiven = boundaryGiven || setting.role == SettingRole::kBoundary;
         row.values.emplace_back(column.setting, cell);
       }
     }
     if (row.video.empty()) return failAt(record.row, "file", "empty; every row names a video");
     if (boundaryGiven && checked.autoMaze) {
-      return failAt(record.row, kSettingNames[kSettingAutoMaze],
+      return failAt(record.row, findsBoundaryName(),
                     "yes finds x0, y0 and r in the video; leave their cells empty in this row");
     }
     file->rows.push_back(std::move(row));
@@ -246,12 +254,12 @@ ScoreOptions rowOptions(const ScoreOptions& options, const SettingsRow& row) {
   ScoreOptions out = options;
   bool boundaryGiven = false;
   bool autoGiven = false;
-  for (const auto& [setting, text] : row.values) {
+  for (const auto& [index, text] : row.values) {
+    const VideoSetting& setting = videoSettings()[static_cast<size_t>(index)];
     std::string problem;
-    applySetting(setting, text, &out, &problem);  // checked when the file was read
-    boundaryGiven = boundaryGiven || setting == kSettingX0 || setting == kSettingY0 ||
-                    setting == kSettingR;
-    autoGiven = autoGiven || setting == kSettingAutoMaze;
+    setting.parse(text, &out, &problem);  // checked when the file was read
+    boundaryGiven = boundaryGiven || setting.role == SettingRole::kBoundary;
+    autoGiven = autoGiven || setting.role == SettingRole::kFindsBoundary;
   }
   if (boundaryGiven && !autoGiven) out.autoMaze = false;
   return out;

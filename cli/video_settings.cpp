@@ -1,46 +1,19 @@
 #include "cli/video_settings.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "analysis/frame_tracker.h"
 
-const std::array<const char*, kSettingCount> kSettingNames = {
-    "x0",           "y0",           "r",
-    "auto_maze",    "exclude",      "pixel_threshold",
-    "pixel_count_threshold",        "ratio_threshold",
-    "background_at", "remove_background", "start",
-    "animal"};
+using nlohmann::ordered_json;
 
 namespace {
 
 // Latest stream time accepted for start and background_at, seconds.
 constexpr double kMaxSeconds = 1e7;
-
-enum class Kind { kWhole, kYesNo, kBox, kSeconds, kSecondsOrNone, kAnimal };
-
-struct Spec {
-  Kind kind;
-  long min;
-  long max;
-};
-
-// By setting index, in the order of kSettingNames.
-const Spec kSpecs[kSettingCount] = {
-    {Kind::kWhole, 0, kMaxFrameSide},     // x0
-    {Kind::kWhole, 0, kMaxFrameSide},     // y0
-    {Kind::kWhole, 0, kMaxFrameSide},     // r
-    {Kind::kYesNo, 0, 0},                 // auto_maze
-    {Kind::kBox, 0, 0},                   // exclude
-    {Kind::kWhole, 0, 255},               // pixel_threshold
-    {Kind::kWhole, 0, kMaxFramePixels},   // pixel_count_threshold
-    {Kind::kWhole, 0, 100},               // ratio_threshold
-    {Kind::kSecondsOrNone, 0, 0},         // background_at
-    {Kind::kYesNo, 0, 0},                 // remove_background
-    {Kind::kSeconds, 0, 0},               // start
-    {Kind::kAnimal, 0, 0},                // animal
-};
 
 // A number of seconds: digits with an optional decimal point, nothing else.
 bool parseSeconds(const std::string& text, double* out) {
@@ -59,6 +32,13 @@ bool parseSeconds(const std::string& text, double* out) {
   if (errno != 0 || value > kMaxSeconds) return false;
   *out = value;
   return true;
+}
+
+// Seconds as parseSeconds reads them; false with *problem when text is none.
+bool readSeconds(const std::string& text, double* out, std::string* problem) {
+  if (parseSeconds(text, out)) return true;
+  *problem = "expected seconds as a number of 0 or more (such as 1 or 2.5), got " + inQuotes(text);
+  return false;
 }
 
 // The exclude box as four whole numbers "X0,Y0,W,H".
@@ -90,20 +70,259 @@ bool parseYesNo(const std::string& text, bool* out) {
   return true;
 }
 
-// A number in decimals, without an exponent (as parseSeconds reads it), as
-// short as it can be written and read back as the same number.
-std::string plainNumber(double value) {
-  char text[64];
-  for (int decimals = 0; decimals <= 32; ++decimals) {
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    if (std::strtod(text, nullptr) == value) break;
-  }
-  return text;
+// A setting without its functions yet; fileValues as in VideoSetting.
+VideoSetting named(const char* name, const char* fileValues = nullptr) {
+  VideoSetting s;
+  s.name = name;
+  s.fileValues = fileValues;
+  return s;
 }
 
-std::string yesNo(bool value) { return value ? "yes" : "no"; }
+// The makers of the table's rows, one per kind of value. Each takes the
+// setting's field as a function from ScoreOptions to a reference to it, for
+// reading and for storing: [](auto& o) -> auto& { return o.field; }.
+
+// A number that read takes from text: bool read(text, double* value,
+// std::string* problem).
+template <typename Read, typename Field>
+VideoSetting numberSetting(const char* name, Read read, Field field) {
+  VideoSetting s = named(name);
+  s.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
+    double value = 0;
+    if (!read(text, &value, problem)) return false;
+    field(*o) = value;
+    return true;
+  };
+  s.format = [=](const ScoreOptions& o) { return plainNumber(field(o)); };
+  s.json = [=](const ScoreOptions& o) { return plainNumberJson(field(o)); };
+  return s;
+}
+
+// A whole number from min to max.
+template <typename Field>
+VideoSetting wholeSetting(const char* name, long min, long max, Field field) {
+  auto read = [=](const std::string& text, double* value, std::string* problem) {
+    long whole = 0;
+    if (!parseWhole(text, min, max, &whole)) {
+      *problem = wholeProblem(min, max, text);
+      return false;
+    }
+    *value = static_cast<double>(whole);
+    return true;
+  };
+  return numberSetting(name, read, field);
+}
+
+// Seconds of stream time, 0 or more.
+template <typename Field>
+VideoSetting secondsSetting(const char* name, Field field) {
+  return numberSetting(name, readSeconds, field);
+}
+
+// yes or no (also true/false, 1/0).
+template <typename Field>
+VideoSetting yesNoSetting(const char* name, Field field) {
+  VideoSetting s = named(name, "yes/no");
+  s.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
+    bool value = false;
+    if (!parseYesNo(text, &value)) {
+      *problem = "expected 'yes' or 'no', got " + inQuotes(text);
+      return false;
+    }
+    field(*o) = value;
+    return true;
+  };
+  s.format = [=](const ScoreOptions& o) { return std::string(field(o) ? "yes" : "no"); };
+  s.json = [=](const ScoreOptions& o) { return ordered_json(field(o)); };
+  return s;
+}
+
+// One of two words, for a flag that is false with the first, true with the second.
+template <typename Field>
+VideoSetting twoWordSetting(const char* name, const char* no, const char* yes, Field field) {
+  VideoSetting s = named(name);
+  s.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
+    if (text != no && text != yes) {
+      *problem = "expected " + inQuotes(no) + " or " + inQuotes(yes) + ", got " + inQuotes(text);
+      return false;
+    }
+    field(*o) = text == yes;
+    return true;
+  };
+  s.format = [=](const ScoreOptions& o) { return std::string(field(o) ? yes : no); };
+  s.json = [=](const ScoreOptions& o) { return ordered_json(field(o) ? yes : no); };
+  return s;
+}
+
+// Seconds of stream time, or none; the field is a std::optional<double>.
+template <typename Field>
+VideoSetting secondsOrNoneSetting(const char* name, Field field) {
+  VideoSetting s = named(name, "seconds or none");
+  s.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
+    double value = 0;
+    if (text == "none") {
+      field(*o).reset();
+    } else if (readSeconds(text, &value, problem)) {
+      field(*o) = value;
+    } else {
+      return false;
+    }
+    return true;
+  };
+  s.format = [=](const ScoreOptions& o) {
+    return field(o) ? plainNumber(*field(o)) : std::string("none");
+  };
+  s.json = [=](const ScoreOptions& o) {
+    return field(o) ? plainNumberJson(*field(o)) : ordered_json(nullptr);
+  };
+  return s;
+}
+
+// The exclude box: four whole numbers X0,Y0,W,H that also turn it on, or
+// none, which turns it off and keeps the box.
+VideoSetting excludeBoxSetting(const char* name) {
+  VideoSetting s = named(name, "X0,Y0,W,H or none");
+  s.parse = [](const std::string& text, ScoreOptions* o, std::string* problem) {
+    if (text == "none") {
+      o->settings.excludeBox = false;
+    } else if (parseBox(text, &o->excludeBox)) {
+      o->settings.excludeBox = true;
+    } else {
+      *problem = "expected four whole numbers X0,Y0,W,H from 0 to " +
+                 std::to_string(kMaxFrameSide) + " (such as 340,0,146,26) or 'none', got " +
+                 inQuotes(text);
+      return false;
+    }
+    return true;
+  };
+  s.format = [](const ScoreOptions& o) {
+    const ExcludeBox& b = o.excludeBox;
+    if (!o.settings.excludeBox) return std::string("none");
+    return plainNumber(b.x0) + "," + plainNumber(b.y0) + "," + plainNumber(b.w) + "," +
+           plainNumber(b.h);
+  };
+  s.json = [](const ScoreOptions& o) {
+    const ExcludeBox& b = o.excludeBox;
+    if (!o.settings.excludeBox) return ordered_json(nullptr);
+    return ordered_json::array({plainNumberJson(b.x0), plainNumberJson(b.y0),
+                                plainNumberJson(b.w), plainNumberJson(b.h)});
+  };
+  return s;
+}
+
+// An option that takes a value; usage names it first ("--x0 N").
+SettingOption valueOption(const std::string& usage, const std::string& help,
+                          const std::string& noneMeans = std::string()) {
+  SettingOption o;
+  o.name = usage.substr(0, usage.find(' '));
+  o.usage = usage;
+  o.help = help;
+  o.noneMeans = noneMeans;
+  return o;
+}
+
+// A flag that stands for value; on and off say the default in words.
+SettingOption flagOption(const std::string& name, const std::string& value,
+                         const std::string& help, const std::string& on,
+                         const std::string& off) {
+  SettingOption o;
+  o.name = name;
+  o.flag = value;
+  o.usage = name;
+  o.help = help;
+  o.flagOn = on;
+  o.flagOff = off;
+  return o;
+}
+
+SettingOption appliedLast(SettingOption o) {
+  o.last = true;
+  return o;
+}
+
+VideoSetting row(VideoSetting setting, std::vector<SettingOption> options,
+                 SettingRole role = SettingRole::kPlain) {
+  setting.options = std::move(options);
+  setting.role = role;
+  return setting;
+}
+
+// The table, in the summary's column order. A row: the setting made by the
+// maker of its kind of value, with its name and field; its command-line
+// options; its role. To add a setting, add its row here (see
+// video_settings.h); the command line, settings files, summaries and --help
+// take it from here.
+std::vector<VideoSetting> makeTable() {
+  return {
+      row(wholeSetting("x0", 0, kMaxFrameSide,
+                       [](auto& o) -> auto& { return o.settings.boundaryX0; }),
+          {valueOption("--x0 N", "maze centre, pixels; up to the frame size")},
+          SettingRole::kBoundary),
+      row(wholeSetting("y0", 0, kMaxFrameSide,
+                       [](auto& o) -> auto& { return o.settings.boundaryY0; }),
+          {valueOption("--y0 N", "maze centre, pixels; up to the frame size")},
+          SettingRole::kBoundary),
+      row(wholeSetting("r", 0, kMaxFrameSide,
+                       [](auto& o) -> auto& { return o.settings.boundaryR; }),
+          {valueOption("--r N", "half-width of the arms, pixels")}, SettingRole::kBoundary),
+      row(yesNoSetting("auto_maze", [](auto& o) -> auto& { return o.autoMaze; }),
+          {flagOption("--auto-maze", "yes",
+                      "find X0, Y0 and R in the background frame (or the\n"
+                      "first frame); a video without a plus maze in it\n"
+                      "fails with 'no maze found: REASON'",
+                      "on", "off")},
+          SettingRole::kFindsBoundary),
+      row(excludeBoxSetting("exclude"),
+          {valueOption("--exclude X0,Y0,W,H", "the exclude box"),
+           appliedLast(flagOption("--no-exclude", "none", "do not blank the exclude box",
+                                  "it is not blanked", "it is blanked"))}),
+      row(wholeSetting("pixel_threshold", 0, 255,
+                       [](auto& o) -> auto& { return o.settings.pixelThreshold; }),
+          {valueOption("--pixel-threshold N", "level above which a pixel is active, 0-255")}),
+      row(wholeSetting("pixel_count_threshold", 0, kMaxFramePixels,
+                       [](auto& o) -> auto& { return o.settings.pixelCountThreshold; }),
+          {valueOption("--pixel-count-threshold N", "active pixels needed for a decision")}),
+      row(wholeSetting("ratio_threshold", 0, 100,
+                       [](auto& o) -> auto& { return o.settings.ratioThreshold; }),
+          {valueOption("--ratio-threshold N", "percent a region must exceed, 0-100")}),
+      row(secondsOrNoneSetting("background_at", [](auto& o) -> auto& { return o.backgroundAt; }),
+          {valueOption("--background-at SECONDS",
+                       "save the frame at that time as background before the\nrun",
+                       "background all zero")}),
+      row(yesNoSetting("remove_background",
+                       [](auto& o) -> auto& { return o.settings.removeBackground; }),
+          {flagOption("--no-remove-background", "no", "do not subtract the background",
+                      "not subtracted", "subtracted")}),
+      row(secondsSetting("start", [](auto& o) -> auto& { return o.start; }),
+          {valueOption("--start SECONDS", "position when the run starts")}),
+      row(twoWordSetting("animal", "bright", "dark",
+                         [](auto& o) -> auto& { return o.settings.invertLevels; }),
+          {valueOption("--animal bright|dark",
+                       "dark: gray levels inverted before background\n"
+                       "removal, for a dark animal on a light maze")}),
+  };
+}
 
 }  // namespace
+
+const std::vector<VideoSetting>& videoSettings() {
+  static const std::vector<VideoSetting> table = makeTable();
+  return table;
+}
+
+int findSetting(const std::string& name) {
+  const std::vector<VideoSetting>& table = videoSettings();
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (name == table[i].name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::vector<std::string> settingValues(const ScoreOptions& options) {
+  std::vector<std::string> values;
+  for (const VideoSetting& s : videoSettings()) values.push_back(s.format(options));
+  return values;
+}
 
 bool parseWhole(const std::string& text, long min, long max, long* out) {
   if (text.empty() || text.size() > 12) return false;
@@ -124,104 +343,19 @@ std::string wholeProblem(long min, long max, const std::string& text) {
          std::to_string(max) + ", got " + inQuotes(text);
 }
 
-int findSetting(const std::string& name) {
-  for (int i = 0; i < kSettingCount; ++i) {
-    if (name == kSettingNames[static_cast<size_t>(i)]) return i;
+std::string plainNumber(double value) {
+  char text[64];
+  for (int decimals = 0; decimals <= 32; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    if (std::strtod(text, nullptr) == value) break;
   }
-  return -1;
+  return text;
 }
 
-bool applySetting(int index, const std::string& text, ScoreOptions* options,
-                  std::string* problem) {
-  if (index < 0 || index >= kSettingCount) {
-    *problem = "no such setting";
-    return false;
+ordered_json plainNumberJson(double value) {
+  const double written = std::strtod(plainNumber(value).c_str(), nullptr);
+  if (std::isfinite(written) && std::fabs(written) < 1e15 && std::trunc(written) == written) {
+    return static_cast<int64_t>(written);
   }
-  const Spec& spec = kSpecs[index];
-  AnalysisSettings& s = options->settings;
-  long whole = 0;
-  double seconds = 0;
-  bool flag = false;
-  switch (spec.kind) {
-    case Kind::kWhole:
-      if (!parseWhole(text, spec.min, spec.max, &whole)) {
-        *problem = wholeProblem(spec.min, spec.max, text);
-        return false;
-      }
-      break;
-    case Kind::kYesNo:
-      if (!parseYesNo(text, &flag)) {
-        *problem = "expected 'yes' or 'no', got " + inQuotes(text);
-        return false;
-      }
-      break;
-    case Kind::kBox:
-      if (text == "none") break;
-      if (!parseBox(text, &options->excludeBox)) {
-        *problem = "expected four whole numbers X0,Y0,W,H from 0 to " +
-                   std::to_string(kMaxFrameSide) + " (such as 340,0,146,26) or 'none', got " +
-                   inQuotes(text);
-        return false;
-      }
-      break;
-    case Kind::kSecondsOrNone:
-      if (text == "none") break;
-      [[fallthrough]];
-    case Kind::kSeconds:
-      if (!parseSeconds(text, &seconds)) {
-        *problem = "expected seconds as a number of 0 or more (such as 1 or 2.5), got " +
-                   inQuotes(text);
-        return false;
-      }
-      break;
-    case Kind::kAnimal:
-      if (text != "bright" && text != "dark") {
-        *problem = "expected 'bright' or 'dark', got " + inQuotes(text);
-        return false;
-      }
-      break;
-  }
-  const double value = static_cast<double>(whole);
-  switch (index) {
-    case 0: s.boundaryX0 = value; break;
-    case 1: s.boundaryY0 = value; break;
-    case 2: s.boundaryR = value; break;
-    case 3: options->autoMaze = flag; break;
-    case 4: s.excludeBox = text != "none"; break;
-    case 5: s.pixelThreshold = value; break;
-    case 6: s.pixelCountThreshold = value; break;
-    case 7: s.ratioThreshold = value; break;
-    case 8:
-      if (text == "none") {
-        options->backgroundAt.reset();
-      } else {
-        options->backgroundAt = seconds;
-      }
-      break;
-    case 9: s.removeBackground = flag; break;
-    case 10: options->start = seconds; break;
-    case 11: s.invertLevels = text == "dark"; break;
-    default: break;
-  }
-  return true;
-}
-
-std::array<std::string, kSettingCount> settingValues(const ScoreOptions& options) {
-  const AnalysisSettings& s = options.settings;
-  const ExcludeBox& b = options.excludeBox;
-  auto whole = [](double v) { return plainNumber(v); };
-  std::string box = "none";
-  if (s.excludeBox) box = whole(b.x0) + "," + whole(b.y0) + "," + whole(b.w) + "," + whole(b.h);
-  return {whole(s.boundaryX0),
-          whole(s.boundaryY0),
-          whole(s.boundaryR),
-          yesNo(options.autoMaze),
-          box,
-          whole(s.pixelThreshold),
-          whole(s.pixelCountThreshold),
-          whole(s.ratioThreshold),
-          options.backgroundAt ? plainNumber(*options.backgroundAt) : std::string("none"),
-          yesNo(s.removeBackground),
-          plainNumber(options.start),
-          s.invertLevels ? "dark" : "bright"};
+  return written;
 }

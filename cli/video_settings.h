@@ -1,47 +1,76 @@
 #pragma once
-// The scoring settings of one video by name, as the columns of a settings
-// file and the settings columns of the summary spell them: checking a value,
-// storing it, and writing it back in the form that is read.
-//
-//   name                   value                          option
-//   x0, y0, r              whole number 0..16384          --x0, --y0, --r
-//   auto_maze              yes | no                       --auto-maze
-//   exclude                X0,Y0,W,H | none               --exclude, --no-exclude
-//   pixel_threshold        whole number 0..255            --pixel-threshold
-//   pixel_count_threshold  whole number 0..67108864       --pixel-count-threshold
-//   ratio_threshold        whole number 0..100            --ratio-threshold
-//   background_at          seconds | none                 --background-at
-//   remove_background      yes | no                       --no-remove-background
-//   start                  seconds                        --start
-//   animal                 bright | dark                  --animal
-#include <array>
+// The settings a video is scored with, each described once in one table:
+// its name (a settings file's column, the summary's CSV column and JSON
+// key), its command-line options and their help, and how a value of it is
+// read from text, written back as text and written as JSON. The command
+// line, settings files, the summaries and --help all go by the table, in
+// its order; --help shows the values of a default ScoreOptions, which holds
+// the desktop program's control defaults (AnalysisSettings{}).
+
+#include <functional>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "cli/score_video.h"
 
-constexpr int kSettingCount = 12;
+// What a setting is to the others.
+enum class SettingRole {
+  kPlain,
+  kBoundary,       // x0, y0 or r: replaced by what auto_maze finds
+  kFindsBoundary,  // auto_maze
+};
 
-// The names, in the summary's column order.
-extern const std::array<const char*, kSettingCount> kSettingNames;
+// A command-line option of a setting.
+struct SettingOption {
+  std::string name;   // "--x0"
+  std::string flag;   // a flag: the setting's value it stands for; empty: takes a value
+  std::string usage;  // the option as --help shows it: "--x0 N"
+  std::string help;   // what it does, lines apart by '\n'; --help adds the default
+  // A flag's default in --help: words for "the default is the flag's value"
+  // and for "it is not".
+  std::string flagOn;
+  std::string flagOff;
+  // An option that takes a value: what "none" as the default means, in --help.
+  std::string noneMeans;
+  // Applied after the other options, wherever it stands on the command line.
+  bool last = false;
+};
 
-// Indexes of the three boundary settings, which --auto-maze replaces.
-constexpr int kSettingX0 = 0;
-constexpr int kSettingY0 = 1;
-constexpr int kSettingR = 2;
-constexpr int kSettingAutoMaze = 3;
+struct VideoSetting {
+  const char* name = "";
+  SettingRole role = SettingRole::kPlain;
+  // --help's hint at its values in a settings file, such as "yes/no"; null: none.
+  const char* fileValues = nullptr;
+  std::vector<SettingOption> options;
+  // Checks text as a value of the setting and stores it in *options. False,
+  // with *problem saying what is wrong (without naming the setting), when
+  // it is not one; *options is then unchanged.
+  std::function<bool(const std::string& text, ScoreOptions* options, std::string* problem)>
+      parse;
+  // The value in options as text that parse reads back.
+  std::function<std::string(const ScoreOptions& options)> format;
+  // The value in options as JSON.
+  std::function<nlohmann::ordered_json(const ScoreOptions& options)> json;
+};
+
+// Every setting, in the summary's column order.
+//
+// To add a setting: give its field a default in AnalysisSettings (or
+// ScoreOptions), add one row to the table in video_settings.cpp, made by
+// the maker of its kind of value (wholeSetting, yesNoSetting, ...) with its
+// options, and use the field in the analysis. A new kind of value, such as
+// a number or "auto", is a new maker: a parse, format and json function
+// over the field.
+const std::vector<VideoSetting>& videoSettings();
 
 // The index of the setting called name; -1 for none.
 int findSetting(const std::string& name);
 
-// Checks text as a value of the setting at index and stores it in *options.
-// A box given for exclude also turns the exclude box on. False, with
-// *problem saying what is wrong (without naming the setting), when text is
-// not a value of that setting; *options is then unchanged.
-bool applySetting(int index, const std::string& text, ScoreOptions* options,
-                  std::string* problem);
-
-// Every setting of options as text that applySetting reads back.
-std::array<std::string, kSettingCount> settingValues(const ScoreOptions& options);
+// Every setting of options as text that the table's parse reads back, in
+// the table's order: the settings cells of a summary row.
+std::vector<std::string> settingValues(const ScoreOptions& options);
 
 // Value checks shared with the other options.
 // A whole number from min to max in decimal digits only: no sign, space,
@@ -51,3 +80,8 @@ bool parseWhole(const std::string& text, long min, long max, long* out);
 std::string wholeProblem(long min, long max, const std::string& text);
 // text in single quotes, for messages.
 std::string inQuotes(const std::string& text);
+// A number in decimals, without an exponent (as the settings read it), as
+// short as it can be written and read back as the same number.
+std::string plainNumber(double value);
+// The number plainNumber writes, as JSON: a whole one as an integer.
+nlohmann::ordered_json plainNumberJson(double value);

@@ -97,22 +97,14 @@ void drawBoundary() {
 
 void drawActiveArm() {
   if (!g_ui->drawActiveArmCheck->value()) return;
+  fl_color(FL_RED);
+  const int region = g_tracker->currentRegion;
+  if (region < 0 || region >= kRegionCount) return;  // not a region: nothing to outline
   const Boundary b = boundary();
-  const int64_t west = b.x0 - b.r;
-  const int64_t east = b.x0 + b.r;
-  const int64_t north = b.y0 - b.r;
-  const int64_t south = b.y0 + b.r;
   const int64_t lastColumn = int64_t{g_tracker->width} - 1;
   const int64_t lastRow = int64_t{g_tracker->height} - 1;
-  fl_color(FL_RED);
-  switch (g_tracker->currentRegion) {
-    case REGION_UPPER: outline(west, 0, east, north); break;
-    case REGION_RIGHT: outline(east, north, lastColumn, south); break;
-    case REGION_LOWER: outline(west, south, east, lastRow); break;
-    case REGION_LEFT: outline(0, north, west, south); break;
-    case REGION_CENTER: outline(west, north, east, south); break;
-    default: break;  // not a region: nothing to outline
-  }
+  const RegionRect rect = regionRect(region, b.x0, b.y0, b.r, lastColumn, lastRow);
+  outline(rect.left, rect.top, rect.right, rect.bottom);
 }
 
 MainUI* mainUIOf(Fl_Widget* widget) {

@@ -77,22 +77,21 @@ ScoreOptions automatic(ScoreOptions o) {
   return o;
 }
 
-class ScorerAutoMazeTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = suiteFolder("auto-maze");
-    std::string error;
-    ready_ = true;
+class ScorerAutoMazeTest : public SceneVideoSuite<ScorerAutoMazeTest> {
+ public:
+  static constexpr const char* kFolder = "auto-maze";
+  static bool writeVideos(std::string* error) {
+    bool ok = true;
     for (const MazeVideo& v : kVideos) {
       const MazeScene scene = sceneOf(v);
-      ready_ = ready_ && writeSceneVideo(path(v.name), v.codec, scene, visit(scene), kFps,
-                                         kFrames, v.inverted, &error);
+      ok = ok && writeSceneVideo(path(v.name), v.codec, scene, visit(scene), kFps, kFrames,
+                                 v.inverted, error);
     }
     // A floor without a maze, with the animal on it.
     MazeScene bare = smallScene();
     bare.armLevel = bare.wallLevel = bare.floorLevel;
-    ready_ = ready_ && writeSceneVideo(path("no-maze.avi"), FixtureCodec::kFfv1Avi, bare,
-                                       visit(bare), kFps, kFrames, false, &error);
+    ok = ok && writeSceneVideo(path("no-maze.avi"), FixtureCodec::kFfv1Avi, bare, visit(bare),
+                               kFps, kFrames, false, error);
     // The light comes on at 0.5 s: the first frame is one gray.
     const MazeScene scene = smallScene();
     FixtureVideoSpec spec;
@@ -100,29 +99,18 @@ class ScorerAutoMazeTest : public ::testing::Test {
     spec.height = scene.height;
     spec.fpsNum = kFps;
     spec.frameCount = kFrames;
-    ready_ = ready_ && writeFixtureVideo(
-                           path("dark-start.avi"), spec,
-                           [&](int frame, uint8_t* rgb, int stride) {
-                             if (frame < 5) {
-                               std::fill(rgb, rgb + stride * scene.height, uint8_t{20});
-                             } else {
-                               paintMaze(scene, rgb, stride);
-                             }
-                           },
-                           &error);
-    if (!ready_) std::fprintf(stderr, "cannot write the test videos: %s\n", error.c_str());
+    return ok && writeFixtureVideo(
+                     path("dark-start.avi"), spec,
+                     [&](int frame, uint8_t* rgb, int stride) {
+                       if (frame < 5) {
+                         std::fill(rgb, rgb + stride * scene.height, uint8_t{20});
+                       } else {
+                         paintMaze(scene, rgb, stride);
+                       }
+                     },
+                     error);
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
-  void SetUp() override { ASSERT_TRUE(ready_); }
-
-  static std::string path(const std::string& name) { return (dir_ / name).string(); }
-
-  static fs::path dir_;
-  static bool ready_;
 };
-
-fs::path ScorerAutoMazeTest::dir_;
-bool ScorerAutoMazeTest::ready_ = false;
 
 }  // namespace
 

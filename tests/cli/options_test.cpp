@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "cli/video_settings.h"
 
 namespace {
 
@@ -149,4 +152,59 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
 TEST(ScorerOptionsTest, HelpStopsParsing) {
   EXPECT_EQ(parse({"--help"}).result.outcome, ParseOutcome::kHelp);
   EXPECT_EQ(parse({"a.avi", "-h", "--bogus"}).result.outcome, ParseOutcome::kHelp);
+}
+
+// Every setting's option that takes a value stores what it is given, as the
+// setting writes it back; the flags store the value they stand for.
+TEST(ScorerOptionsTest, SettingOptionsStoreTheirValues) {
+  ScoreOptions given;
+  given.settings.boundaryX0 = 700;
+  given.settings.boundaryY0 = 12;
+  given.settings.boundaryR = 40;
+  given.settings.pixelThreshold = 7;
+  given.settings.pixelCountThreshold = 12345;
+  given.settings.ratioThreshold = 99;
+  given.settings.invertLevels = true;
+  given.excludeBox = ExcludeBox{1, 2, 3, 4};
+  given.backgroundAt = 2.25;
+  given.start = 0.5;
+  const std::vector<std::string> values = settingValues(given);
+  const std::vector<VideoSetting>& settings = videoSettings();
+  for (size_t i = 0; i < settings.size(); ++i) {
+    for (const SettingOption& option : settings[i].options) {
+      SCOPED_TRACE(option.name);
+      const std::string value = option.flag.empty() ? values[i] : option.flag;
+      const Parsed p = option.flag.empty() ? parse({option.name, value, "a.avi"})
+                                           : parse({option.name, "a.avi"});
+      ASSERT_EQ(p.result.outcome, ParseOutcome::kRun) << p.result.message;
+      EXPECT_EQ(settingValues(p.options.scoring)[i], value);
+    }
+  }
+}
+
+// --help names every setting's options and lists every setting among a
+// settings file's columns.
+TEST(ScorerOptionsTest, HelpNamesEverySetting) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  printUsage(file);
+  std::rewind(file);
+  std::string help;
+  for (int c; (c = std::fgetc(file)) != EOF;) help += static_cast<char>(c);
+  std::fclose(file);
+  const size_t settingsFile = help.find("--settings FILE.csv ");
+  ASSERT_NE(settingsFile, std::string::npos);
+  for (const VideoSetting& setting : videoSettings()) {
+    SCOPED_TRACE(setting.name);
+    for (const SettingOption& option : setting.options) {
+      EXPECT_NE(help.find(" " + option.usage), std::string::npos);
+    }
+    EXPECT_NE(help.find(std::string(" ") + setting.name, settingsFile), std::string::npos);
+  }
+  // Defaults come from a default ScoreOptions.
+  const AnalysisSettings defaults;
+  EXPECT_NE(help.find("active pixels needed for a decision [" +
+                      plainNumber(defaults.pixelCountThreshold) + "]"),
+            std::string::npos)
+      << help;
 }

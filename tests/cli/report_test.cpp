@@ -97,6 +97,17 @@ TEST(ScorerReportTest, JsonHasNumbersNullsAndEscapedNames) {
       << json;
 }
 
+// A file name that is not UTF-8 (a Latin-1 one, say) is still written, its
+// stray bytes as U+FFFD, and the document stays JSON.
+TEST(ScorerReportTest, JsonTakesFileNamesThatAreNotUtf8) {
+  VideoResult latin1 = scored(1, 0, 0, 0.5, 0.2, 0.3, -1);
+  latin1.file = "souris-\xe9t\xe9.avi";
+  std::string json;
+  ASSERT_NO_THROW(json = jsonSummary({latin1}, ScoreOptions()));
+  EXPECT_NE(json.find("\"file\": \"souris-\xef\xbf\xbdt\xef\xbf\xbd.avi\""), std::string::npos)
+      << json;
+}
+
 TEST(ScorerReportTest, TableAlignsColumnsAndMarksEmptyNumbers) {
   VideoResult failed;
   failed.file = "missing.avi";

@@ -47,22 +47,16 @@ bool writeScripted(const std::string& path, bool darkAnimal, std::string* error)
                          darkAnimal, error);
 }
 
-class ScorerScoringTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("verdaxel-scoring-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    std::string error;
-    ready_ = writeScripted(path("bright.avi"), false, &error) &&
-             writeScripted(path("dark.avi"), true, &error);
-    if (!ready_) std::fprintf(stderr, "cannot write the scripted videos: %s\n", error.c_str());
+class ScorerScoringTest : public SceneVideoSuite<ScorerScoringTest> {
+ public:
+  static constexpr const char* kFolder = "scoring";
+  static bool writeVideos(std::string* error) {
     std::ofstream(path("notes.txt")) << "not a video\n";
+    return writeScripted(path("bright.avi"), false, error) &&
+           writeScripted(path("dark.avi"), true, error);
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
-  void SetUp() override { ASSERT_TRUE(ready_); }
 
-  static std::string path(const std::string& name) { return (dir_ / name).string(); }
-
+ protected:
   // Runs a batch with the small maze's settings; the summary goes to a CSV
   // file whose text is returned in *csv.
   static int runSmallBatch(Options options, const std::string& csvName, std::string* csv) {
@@ -77,13 +71,7 @@ class ScorerScoringTest : public ::testing::Test {
     *csv = readAll(options.csvPath);
     return status;
   }
-
-  static fs::path dir_;
-  static bool ready_;
 };
-
-fs::path ScorerScoringTest::dir_;
-bool ScorerScoringTest::ready_ = false;
 
 }  // namespace
 

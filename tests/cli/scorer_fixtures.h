@@ -1,5 +1,6 @@
 #pragma once
 // Small maze videos and helpers shared by the scorer's tests.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,5 +99,31 @@ inline std::filesystem::path suiteFolder(const std::string& name) {
   std::filesystem::create_directories(dir);
   return dir;
 }
+
+// A suite whose tests share a folder of their own and the videos written
+// into it once for the suite. Suite derives from SceneVideoSuite<Suite> and
+// gives the folder's name and the videos:
+//   static constexpr const char* kFolder = "name";
+//   static bool writeVideos(std::string* error);  // into path(...)
+// A test of the suite fails at its start when the videos could not be written.
+template <typename Suite>
+class SceneVideoSuite : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    dir_ = suiteFolder(Suite::kFolder);
+    std::string error;
+    ready_ = Suite::writeVideos(&error);
+    if (!ready_) std::fprintf(stderr, "cannot write the test videos: %s\n", error.c_str());
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+
+ protected:
+  void SetUp() override { ASSERT_TRUE(ready_); }
+
+  static std::string path(const std::string& name) { return (dir_ / name).string(); }
+
+  static inline std::filesystem::path dir_;
+  static inline bool ready_ = false;
+};
 
 }  // namespace scorer_fixtures

@@ -27,10 +27,10 @@ ParseResult parse(std::vector<std::string> args, Options* options) {
   return parseOptions(static_cast<int>(argv.size()), argv.data(), options);
 }
 
-class ScorerSettingsTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = suiteFolder("settings");
+class ScorerSettingsTest : public SceneVideoSuite<ScorerSettingsTest> {
+ public:
+  static constexpr const char* kFolder = "settings";
+  static bool writeVideos(std::string* error) {
     fs::create_directories(dir_ / "day1");
     // Files that exist; only the scoring test needs them to be videos.
     for (const char* name : {"day1/a.avi", "day1/b.avi", "top.avi", "cmd1.avi", "cmd2.avi"}) {
@@ -46,21 +46,14 @@ class ScorerSettingsTest : public ::testing::Test {
                                            {1.55, true, cx, 25, false},
                                            {2.05, true, cx, cy, false},
                                            {2.55, true, 125, cy, false}};
-    std::string error;
-    ready_ = writeSceneVideo(path("day1/mouse.avi"), FixtureCodec::kFfv1Avi, scene, script, 20,
-                             60, false, &error);
-    if (!ready_) std::fprintf(stderr, "cannot write the test video: %s\n", error.c_str());
+    return writeSceneVideo(path("day1/mouse.avi"), FixtureCodec::kFfv1Avi, scene, script, 20, 60,
+                           false, error);
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
 
-  static std::string path(const std::string& name) { return (dir_ / name).string(); }
-
-  static fs::path dir_;
-  static bool ready_;
+ protected:
+  // Most tests read settings files only; the one that scores asserts the video.
+  void SetUp() override {}
 };
-
-fs::path ScorerSettingsTest::dir_;
-bool ScorerSettingsTest::ready_ = false;
 
 }  // namespace
 
@@ -116,27 +109,32 @@ TEST(ScorerCsvTest, SettingsWriteBackAsTheyAreRead) {
   o.start = 0.5;
   o.autoMaze = true;
   const auto values = settingValues(o);
-  EXPECT_EQ(values[kSettingX0], "700");
-  EXPECT_EQ(values[4], "1,2,3,4");
-  EXPECT_EQ(values[8], "2.25");
+  auto value = [](const std::vector<std::string>& all, const char* name) {
+    return all[static_cast<size_t>(findSetting(name))];
+  };
+  EXPECT_EQ(value(values, "x0"), "700");
+  EXPECT_EQ(value(values, "exclude"), "1,2,3,4");
+  EXPECT_EQ(value(values, "background_at"), "2.25");
   ScoreOptions back;
   back.settings.excludeBox = false;
-  for (int i = 0; i < kSettingCount; ++i) {
+  const std::vector<VideoSetting>& settings = videoSettings();
+  ASSERT_EQ(values.size(), settings.size());
+  for (size_t i = 0; i < settings.size(); ++i) {
     std::string problem;
-    ASSERT_TRUE(applySetting(i, values[static_cast<size_t>(i)], &back, &problem))
-        << kSettingNames[static_cast<size_t>(i)] << ": " << problem;
+    ASSERT_TRUE(settings[i].parse(values[i], &back, &problem)) << settings[i].name << ": " << problem;
   }
   EXPECT_EQ(settingValues(back), values);
   o.settings.excludeBox = false;
   o.backgroundAt.reset();
-  EXPECT_EQ(settingValues(o)[4], "none");
-  EXPECT_EQ(settingValues(o)[8], "none");
+  EXPECT_EQ(value(settingValues(o), "exclude"), "none");
+  EXPECT_EQ(value(settingValues(o), "background_at"), "none");
   // Seconds are written in decimals, every digit kept (a fuzzer found a
   // tiny time written with an exponent that no setting reads).
+  const VideoSetting& start = settings[static_cast<size_t>(findSetting("start"))];
   for (const char* seconds : {"0.00001339235716", "12345.678901234", "0.1", "0"}) {
     std::string problem;
-    ASSERT_TRUE(applySetting(10, seconds, &o, &problem)) << problem;
-    EXPECT_EQ(settingValues(o)[10], seconds);
+    ASSERT_TRUE(start.parse(seconds, &o, &problem)) << problem;
+    EXPECT_EQ(value(settingValues(o), "start"), seconds);
   }
 }
 

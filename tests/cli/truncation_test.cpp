@@ -58,28 +58,25 @@ const std::vector<Source> kOtherContainers = {
     {"wmv2.wmv", FixtureCodec::kWmv2Wmv},
 };
 
-class ScorerTruncationTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = suiteFolder("truncation");
+class ScorerTruncationTest : public SceneVideoSuite<ScorerTruncationTest> {
+ public:
+  static constexpr const char* kFolder = "truncation";
+  static bool writeVideos(std::string* error) {
     const MazeScene scene = smallScene();
-    std::string error;
-    ready_ = true;
+    bool ok = true;
     for (const auto* list : {&kStatedLength, &kOtherContainers}) {
       for (const Source& s : *list) {
-        ready_ = ready_ &&
-                 writeSceneVideo(path(s.name), s.codec, scene, tour(scene), kFps, kFrames, false,
-                                 &error) &&
-                 copyPart(s.name, 30) && copyPart(s.name, 90);
+        ok = ok &&
+             writeSceneVideo(path(s.name), s.codec, scene, tour(scene), kFps, kFrames, false,
+                             error) &&
+             copyPart(s.name, 30) && copyPart(s.name, 90);
       }
     }
-    if (!ready_) std::fprintf(stderr, "cannot write the test videos: %s\n", error.c_str());
     prepareVideoThread();  // as the program does: FFmpeg's complaints about the copies unshown
+    return ok;
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
-  void SetUp() override { ASSERT_TRUE(ready_); }
 
-  static std::string path(const std::string& name) { return (dir_ / name).string(); }
+ protected:
   static std::string cutName(const std::string& name, int percent) {
     return std::to_string(percent) + "-" + name;
   }
@@ -95,13 +92,7 @@ class ScorerTruncationTest : public ::testing::Test {
     o.keepSteps = true;
     return o;
   }
-
-  static fs::path dir_;
-  static bool ready_;
 };
-
-fs::path ScorerTruncationTest::dir_;
-bool ScorerTruncationTest::ready_ = false;
 
 }  // namespace
 

@@ -22,7 +22,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "analysis/settings.h"
 #include "playback/callbacks.h"
+#include "playback/processing.h"
 #include "tests/gui/app_fixture.h"
 #include "view/video_box.h"
 
@@ -380,6 +382,31 @@ TEST_F(MainUITest, WindowsHaveTheToolkitsCallbackAndCannotBeResized) {
   }
 }
 
+// The settings the analysis reads from a fresh window are its defaults, the
+// ones the headless scorer starts from.
+TEST_F(MainUITest, FreshControlsReadBackAsTheAnalysisDefaults) {
+  MainUI* const program = g_ui;
+  g_ui = &ui;
+  const AnalysisSettings read = readAnalysisSettings();
+  const ExcludeBox box = readExcludeBox();
+  g_ui = program;
+  const AnalysisSettings settings;
+  EXPECT_EQ(read.removeBackground, settings.removeBackground);
+  EXPECT_EQ(read.excludeBox, settings.excludeBox);
+  EXPECT_EQ(read.pixelThreshold, settings.pixelThreshold);
+  EXPECT_EQ(read.boundaryX0, settings.boundaryX0);
+  EXPECT_EQ(read.boundaryY0, settings.boundaryY0);
+  EXPECT_EQ(read.boundaryR, settings.boundaryR);
+  EXPECT_EQ(read.pixelCountThreshold, settings.pixelCountThreshold);
+  EXPECT_EQ(read.ratioThreshold, settings.ratioThreshold);
+  EXPECT_EQ(read.invertLevels, settings.invertLevels);
+  const ExcludeBox defaultBox;
+  EXPECT_EQ(box.x0, defaultBox.x0);
+  EXPECT_EQ(box.y0, defaultBox.y0);
+  EXPECT_EQ(box.w, defaultBox.w);
+  EXPECT_EQ(box.h, defaultBox.h);
+}
+
 TEST_F(MainUITest, ViewButtonsReleaseEachOtherWhenClicked) {
   auto click = [](Fl_Button* button) {
     Fl::e_x = button->x() + button->w() / 2;
@@ -450,7 +477,7 @@ TEST_F(MainUITest, DraggedValueOutputsStepAndStayInRange) {
 // The information text and window of the program as started.
 class InformationWindowTest : public ::testing::Test {
  protected:
-  InformationWindowTest() { ensureApplicationObjects(); }
+  InformationWindowTest() { resetApplicationObjects(); }
 
   static Fl_Widget* buttonLabelled(Fl_Group* group, const char* label) {
     for (int i = 0; i < group->children(); ++i) {
