@@ -431,7 +431,10 @@ std::string wholeProblem(long min, long max, const std::string& text) {
 
 std::string plainNumber(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.10g", value);
+  for (int decimals = 0; decimals <= 32; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
   return text;
 }
 

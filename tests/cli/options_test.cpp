@@ -144,6 +144,9 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
       {{"--shard", "1", "a.avi"}, "--shard: expected I/N"},
       {{"--shard", "-1/3", "a.avi"}, "--shard: expected I/N"},
       {{"--shard", "1/3/4", "a.avi"}, "--shard: expected I/N"},
+      {{"--resume", "a.avi"}, "--resume continues the CSV file of --csv FILE; give one"},
+      {{"--resume", "--csv", "-", "a.avi"}, "--resume continues the CSV file of --csv FILE"},
+      {{"--resume", "--csv", "o.csv", "--json", "a.avi"}, "--resume writes only the CSV; leave out --json"},
   };
   for (const Case& c : cases) {
     std::string joined;

@@ -129,6 +129,14 @@ TEST(ScorerCsvTest, SettingsWriteBackAsTheyAreRead) {
   o.backgroundAt.reset();
   EXPECT_EQ(value(settingValues(o), "exclude"), "none");
   EXPECT_EQ(value(settingValues(o), "background_at"), "none");
+  // Seconds are written in decimals, every digit kept (a fuzzer found a
+  // tiny time written with an exponent that no setting reads).
+  const VideoSetting& start = settings[static_cast<size_t>(findSetting("start"))];
+  for (const char* seconds : {"0.00001339235716", "12345.678901234", "0.1", "0"}) {
+    std::string problem;
+    ASSERT_TRUE(start.parse(seconds, &o, &problem)) << problem;
+    EXPECT_EQ(value(settingValues(o), "start"), seconds);
+  }
 }
 
 TEST_F(ScorerSettingsTest, RowsOverTheCommandLineOverTheDefaults) {
