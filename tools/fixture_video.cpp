@@ -53,7 +53,8 @@ struct Output {
 const char* containerOf(FixtureCodec codec) {
   switch (codec) {
     case FixtureCodec::kWmv2Wmv: return "asf";
-    case FixtureCodec::kH264Mp4: return "mp4";
+    case FixtureCodec::kH264Mp4:
+    case FixtureCodec::kMpeg4Mp4: return "mp4";
     case FixtureCodec::kFfv1Mkv:
     case FixtureCodec::kH264Mkv: return "matroska";
     default: return "avi";
@@ -95,6 +96,10 @@ bool openVideoOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
     case FixtureCodec::kH264Mkv:
       codec = avcodec_find_encoder_by_name("libx264");
       break;
+    case FixtureCodec::kMpeg4Avi:
+    case FixtureCodec::kMpeg4Mp4:
+      codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+      break;
   }
   if (codec == nullptr || format == AV_PIX_FMT_NONE) {
     return fail(error, "no encoder for the requested fixture codec");
@@ -116,6 +121,10 @@ bool openVideoOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
     case FixtureCodec::kFfv1Mkv:
       enc->gop_size = spec.keyframeInterval > 0 ? spec.keyframeInterval : 1;
       break;
+    case FixtureCodec::kMpeg4Avi:
+    case FixtureCodec::kMpeg4Mp4:
+      enc->max_b_frames = 2;
+      [[fallthrough]];
     case FixtureCodec::kMjpegAvi:
     case FixtureCodec::kWmv2Wmv:
       enc->flags |= AV_CODEC_FLAG_QSCALE;
@@ -126,6 +135,7 @@ bool openVideoOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
     case FixtureCodec::kH264Mkv:
       av_opt_set(enc->priv_data, "preset", "veryfast", 0);
       av_opt_set(enc->priv_data, "crf", "18", 0);
+      if (spec.bPyramid) av_opt_set(enc->priv_data, "x264-params", "bframes=3:b-adapt=0:b-pyramid=normal", 0);
       break;
     default:
       break;

@@ -31,6 +31,8 @@ enum class FixtureCodec {
   // claims the whole length.
   kFfv1Mkv,   // FFV1 in Matroska, lossless
   kH264Mkv,   // H.264 (libx264, with B-frames) in Matroska
+  kMpeg4Avi,  // MPEG-4 Part 2 with two B-frames between references, in AVI
+  kMpeg4Mp4,  // the same in MP4, whose packets carry their presentation times
 };
 
 enum class FixtureLayout {
@@ -49,6 +51,9 @@ struct FixtureVideoSpec {
   int fpsDen = 1;
   int frameCount = 30;       // frames written
   int keyframeInterval = 0;  // frames between keyframes; 0: 30 (FFV1: 1, all keyframes)
+  // H.264: always three B-frames between references, the middle one itself
+  // a reference (B-pyramid), instead of the encoder's own choice.
+  bool bPyramid = false;
 };
 
 using FixturePainter = std::function<void(int frame, uint8_t* rgb24, int stride)>;
