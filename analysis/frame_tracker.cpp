@@ -28,7 +28,8 @@ bool FrameTracker::allocateBuffers() {
   std::unique_ptr<uint8_t[]> active(new (std::nothrow) uint8_t[pixels]());
   std::unique_ptr<int32_t[]> flip(new (std::nothrow) int32_t[bytes]);
   std::unique_ptr<uint8_t[]> exclude(new (std::nothrow) uint8_t[pixels]());
-  if (!rgb || !gray || !background || !active || !flip || !exclude) {
+  std::unique_ptr<uint8_t[]> regions(new (std::nothrow) uint8_t[pixels]);
+  if (!rgb || !gray || !background || !active || !flip || !exclude || !regions) {
     width = bufferWidth_;
     height = bufferHeight_;
     return false;
@@ -55,6 +56,9 @@ bool FrameTracker::allocateBuffers() {
   activeMask = std::move(active);
   flipIndex = std::move(flip);
   excludeMask = std::move(exclude);
+  regionMap = std::move(regions);
+  regionMapFilled_ = false;
+  exclusionHasMaze_ = false;
   bufferWidth_ = width;
   bufferHeight_ = height;
   return true;
@@ -68,6 +72,9 @@ void FrameTracker::buildExclusionMask(const ExcludeBox& box) {
   // Widened so that x0 + w cannot overflow.
   const int64_t x1 = int64_t{x0} + w;
   const int64_t y1 = int64_t{y0} + h;
+  exclusionBox_ = box;
+  exclusionHasMaze_ = false;
+  exclusionHasBox_ = true;
   uint8_t* mask = excludeMask.get();
   for (int32_t y = 0; y < height; ++y) {
     const bool rowInside = y0 <= y && y < y1;
@@ -76,6 +83,38 @@ void FrameTracker::buildExclusionMask(const ExcludeBox& box) {
       row[x] = (rowInside && x0 <= x && x < x1) ? 1 : 0;
     }
   }
+}
+
+void FrameTracker::fitExclusionMask(const AnalysisSettings& settings) {
+  if (width != bufferWidth_ || height != bufferHeight_) return;
+  if (!settings.mazeMask) {
+    if (exclusionHasMaze_) buildExclusionMask(exclusionBox_);
+    return;
+  }
+  const MazeLayout layout = mazeLayout(settings);
+  if (exclusionHasMaze_ && exclusionHasBox_ == settings.excludeBox && exclusionLayout_ == layout) {
+    return;
+  }
+  if (settings.excludeBox) {
+    buildExclusionMask(exclusionBox_);
+  } else {
+    std::fill(excludeMask.get(), excludeMask.get() + pixelCount, uint8_t{0});
+  }
+  markOffMaze(layout, width, height, excludeMask.get());
+  exclusionHasMaze_ = true;
+  exclusionHasBox_ = settings.excludeBox;
+  exclusionLayout_ = layout;
+}
+
+bool FrameTracker::fitRegionMap(const MazeLayout& layout) {
+  if (width != bufferWidth_ || height != bufferHeight_) return false;
+  MazeLayout key = layout;
+  key.armLength = 0;  // the regions do not depend on it
+  if (regionMapFilled_ && regionMapLayout_ == key) return true;
+  fillRegionMap(key, width, height, regionMap.get());
+  regionMapFilled_ = true;
+  regionMapLayout_ = key;
+  return true;
 }
 
 void FrameTracker::reportFailure(int32_t code) const {

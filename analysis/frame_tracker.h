@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "analysis/maze_layout.h"
 #include "analysis/regions.h"
 #include "analysis/settings.h"
 #include "video/media_detector.h"
@@ -36,6 +37,13 @@ struct FrameTracker {
   // zero by itself): 1 inside the box, 0 elsewhere.
   void buildExclusionMask(const ExcludeBox& box);
 
+  // Makes excludeMask what settings need. With the maze mask: 1 off the maze
+  // (maze_layout.h) and, when the exclude box is on, inside the last box
+  // buildExclusionMask was given. Without it: that box alone. Rewrites the
+  // mask only when this changes, so a run's frames cost nothing here; a mask
+  // without the maze is never touched.
+  void fitExclusionMask(const AnalysisSettings& settings);
+
   // Opens a video file (UTF-8 name) through a new media detector, picks its
   // first video stream, and on success remakes the buffers for its frame
   // size, clears the background and rebuilds the exclusion mask from box.
@@ -45,7 +53,8 @@ struct FrameTracker {
   // failure, which is reported.
   bool grabFrame(double streamTime);
 
-  // Counts activeMask into the five regions and decides the region.
+  // Counts activeMask into the five regions and decides the region. A turned
+  // maze is counted through regionMap, filled when the geometry changes.
   void countRegions(const AnalysisSettings& settings);
 
   // Writes a failing result code as a bare signed decimal to failureLog.
@@ -76,10 +85,29 @@ struct FrameTracker {
   int32_t activeTotal = 0;                    // sum of regionCount
   double currentRatio = 0.0;                  // ratio of the region last chosen
 
+  // The centroid of the active pixels in the five regions (the animal's, not
+  // clutter's elsewhere in the frame), found when the region is decided by
+  // it or measureCentroid is set; and the region holding it.
+  bool measureCentroid = false;               // find the centroid under the ratio rule too
+  double centroidX = 0.0;                     // pixels; valid when activeTotal > 0
+  double centroidY = 0.0;
+  int32_t centroidRegion = kNoRegion;         // region at the centroid; kNoRegion off the maze
+  std::unique_ptr<uint8_t[]> regionMap;       // region per pixel of a turned maze (maze_layout.h)
+
   int32_t frameBufferSize = 0;                // bytes in frameBuffer
   std::FILE* failureLog = stdout;             // where failing codes go; null: nowhere
 
  private:
+  // Fills regionMap for layout unless it holds it already. False when the
+  // buffers are not of the frame's size.
+  bool fitRegionMap(const MazeLayout& layout);
+
   int32_t bufferWidth_ = 0;   // the size the buffers were last made for
   int32_t bufferHeight_ = 0;
+  bool regionMapFilled_ = false;     // regionMap holds regionMapLayout_'s regions
+  MazeLayout regionMapLayout_;
+  ExcludeBox exclusionBox_{0, 0, 0, 0};  // the box buildExclusionMask was last given
+  bool exclusionHasMaze_ = false;    // excludeMask holds exclusionLayout_'s maze mask...
+  bool exclusionHasBox_ = true;      // ...and exclusionBox_ with it
+  MazeLayout exclusionLayout_;
 };

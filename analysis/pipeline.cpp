@@ -208,7 +208,8 @@ bool analyseFrame(FrameTracker& tracker, const AnalysisSettings& settings) {
   // kept as bytes like every processed level.
   const int32_t t = truncateValue(settings.pixelThreshold);
   const uint8_t invert = settings.invertLevels ? 255 : 0;
-  analysePixels(tracker, settings.removeBackground, settings.excludeBox, invert,
+  tracker.fitExclusionMask(settings);
+  analysePixels(tracker, settings.removeBackground, settings.excludeBox || settings.mazeMask, invert,
                 static_cast<uint8_t>(std::clamp<int32_t>(t, 0, 255)));
   if (t < 0) {
     for (int32_t i = 0; i < tracker.pixelCount; ++i) {

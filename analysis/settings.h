@@ -12,6 +12,11 @@ struct ExcludeBox {
   double h = 26;    // "H", height in pixels
 };
 
+enum class DecideRule {
+  kRatio,     // the first region whose share of the active pixels exceeds the ratio threshold
+  kCentroid,  // the region holding the centroid of the active pixels in the regions
+};
+
 struct AnalysisSettings {
   bool removeBackground = true;      // "Remove Background": subtract the saved background
   bool excludeBox = true;            // "Exclude Box": blank the pixels inside the exclude box
@@ -25,4 +30,16 @@ struct AnalysisSettings {
   // level of the frame and of the background is taken as 255 - level before
   // background removal, so a dark animal on a light maze counts as bright.
   bool invertLevels = false;
+  // Not desktop controls either: the scorer's maze geometry beyond X0, Y0, R.
+  // The closed arms' axis from the picture's vertical, clockwise, degrees
+  // (-90 < angle <= 90); the regions turn with it (maze_layout.h).
+  double angle = 0;
+  // Pixels from the centre along each arm that belong to the maze; 0: the
+  // arms reach the frame's edges. Only the maze mask uses it.
+  double armLength = 0;
+  // Only pixels on the maze (maze_layout.h) can be active.
+  bool mazeMask = false;
+  // How a frame's region is decided: by the desktop program's ratio rule, or
+  // as the region holding the centroid of the active pixels in the regions.
+  DecideRule decide = DecideRule::kRatio;
 };

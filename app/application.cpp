@@ -1,3 +1,5 @@
+#include "app/application.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 

@@ -1,5 +1,9 @@
 #pragma once
-// The three application objects, each made once at start-up and never destroyed.
+// The three application objects, each made once at start-up and never
+// destroyed. The view and the playback reach them only through these
+// pointers and read the records' fields (main_ui.h, playback_state.h,
+// analysis/frame_tracker.h); the objects are made by the program
+// (application.h).
 struct MainUI;
 struct FrameTracker;
 struct PlaybackState;
@@ -7,9 +11,3 @@ struct PlaybackState;
 extern MainUI* g_ui;
 extern FrameTracker* g_tracker;
 extern PlaybackState* g_playback;
-
-// Creates g_ui, g_tracker and g_playback, in this order.
-void createApplicationObjects();
-
-// Start-up up to the shown main window, then shut-down; what main() runs.
-int runApplication();

@@ -1,3 +1,3 @@
-#include "app/globals.h"
+#include "app/application.h"
 
 int main(int, char**) { return runApplication(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The user-interface object: builds the main window and the information
 // window and keeps one pointer to every widget the program reads or writes.
-// The pointers do not own; the windows live until the process ends.
+// The pointers do not own; the windows live until the process ends. The view
+// and the playback read the widgets through g_ui; only the program builds them.
 
 class Fl_Double_Window;
 class Fl_Window;

@@ -1,6 +1,8 @@
 #pragma once
 // The playback record: the information text, the open file's name parts, the
-// playback position and the fixed time step.
+// playback position and the fixed time step. The program makes it
+// (playback_state.cpp); opening a file and the clock are the playback's
+// (playback/file_opening.cpp).
 #include <string>
 
 class Fl_Text_Buffer;

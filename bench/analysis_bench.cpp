@@ -1,6 +1,8 @@
 // The per-frame analysis (conversion of the grabbed frame, gray level with
 // background removal and exclusion, threshold, region count) beside a memcpy
-// of the same grabbed frame, measured in the same run. After the usual table
+// of the same grabbed frame, measured in the same run; and the analysis with
+// the scorer's maze options (turned maze, maze mask, centroid rule) beside
+// the analysis with the defaults. After the usual table
 // it prints each size's analysis time as a multiple of the memcpy time, from
 // the fastest repetition of each (run with --benchmark_repetitions=N).
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 
 #include "analysis/frame_tracker.h"
 #include "analysis/pipeline.h"
+#include "bench/maze_options.h"
 
 namespace {
 
@@ -68,6 +71,22 @@ void BM_Memcpy(benchmark::State& state) {
 BENCHMARK(BM_Memcpy)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Analysis)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
+// The scorer's maze options, each by itself and all together, on the 640 x 480
+// frame; the ratio to BM_Analysis (the defaults) is printed at the end.
+
+void BM_MazeOption(benchmark::State& state) {
+  auto tracker = trackerWithFrame(640, 480);
+  const BenchMazeOption& option = kBenchMazeOptions[state.range(0)];
+  state.SetLabel(option.name);
+  AnalysisSettings settings;
+  option.apply(&settings);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(analyseFrame(*tracker, settings));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MazeOption)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
 // The console table, then the ratio of analysis to memcpy per frame size.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -75,6 +94,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      if (run.run_name.function_name == "BM_MazeOption") {
+        double& fastest = optionFastest_[run.report_label];
+        const double t = run.GetAdjustedRealTime();
+        fastest = fastest == 0 ? t : std::min(fastest, t);
+        continue;
+      }
       double& fastest = fastest_[run.run_name.args][run.run_name.function_name];
       const double t = run.GetAdjustedRealTime();
       fastest = fastest == 0 ? t : std::min(fastest, t);
@@ -90,10 +115,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("analysis %s: %.1f us, memcpy %.1f us, ratio %.2fx memcpy\n", size.c_str(),
                   analysis->second, copy->second, analysis->second / copy->second);
     }
+    const auto plain = fastest_.find("640/480");
+    if (plain == fastest_.end() || plain->second.count("BM_Analysis") == 0) return;
+    const double plainTime = plain->second.at("BM_Analysis");
+    for (const auto& [name, t] : optionFastest_) {
+      std::printf("analysis 640/480 with %s: %.1f us, ratio %.2fx the defaults\n", name.c_str(), t,
+                  t / plainTime);
+    }
   }
 
  private:
   std::map<std::string, std::map<std::string, double>> fastest_;
+  std::map<std::string, double> optionFastest_;  // BM_MazeOption by label
 };
 
 }  // namespace

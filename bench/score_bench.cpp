@@ -1,17 +1,29 @@
-// The headless scorer against plain decoding. Each iteration decodes the
-// video with `ffmpeg -v error -i FILE -f null -` and then scores it (background
-// at 1 s, run from 0), both timed in the same iteration; the counter "ratio"
-// is scoring time / ffmpeg time. Videos: the bundled sample (80 s FFV1 at
-// 15 fps) and 6-minute 640x480 30 fps MJPEG and H.264 sessions, written at
-// the first run into the build folder. BM_Threads scores four videos with
-// -j 2 and with -j 1 and reports their ratio.
+// The headless scorer against plain decoding, per codec. Each iteration
+// decodes the first 360 s of a 370 s 640x480 30 fps session with
+// `ffmpeg -v error -i FILE -t 360 -f null -` and then scores it (background
+// at 1 s, a 360 s run from 0), both timed in the same iteration. Counters:
+// "ratio" is the quickest scoring run over the quickest ffmpeg run (wall
+// time), "cpu_ratio" the same for processor time (all threads), which a busy
+// machine disturbs less; "score_s" and "ffmpeg_s" are the quickest runs.
+// The second argument 1 pins the process to the first core (as
+// `taskset -c 0` would) and runs `taskset -c 0 ffmpeg -threads 1`.
+// Sessions: H.264 with B-frames and B-pyramid (x264 -preset fast), H.264
+// baseline (no B-frames), MPEG-4 Part 2 with B-frames, WMV2, MJPEG and FFV1,
+// all of the sample's maze scene, written at the first run into the build
+// folder. BM_Threads scores four videos with -j 2 and with -j 1; "speedup"
+// is the -j 1 time over the -j 2 time. bench/run-speed prints the table.
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "cli/batch.h"
@@ -25,8 +37,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kSessionFps = 30;
+constexpr double kSessionSeconds = 370.0;
+
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of this process (who = RUSAGE_SELF) or of its waited-for
+// children (RUSAGE_CHILDREN), seconds.
+double cpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Writes the video at the first run; later runs reuse it.
@@ -48,11 +74,15 @@ struct BenchVideo {
   double seconds;
 };
 
-const BenchVideo kVideos[] = {
-    {"sample-ffv1.avi", FixtureCodec::kFfv1Avi, kSampleFramesPerSecond, kSampleSeconds},
-    {"session-mjpeg.avi", FixtureCodec::kMjpegAvi, 30, 360.0},
-    {"session-h264.mp4", FixtureCodec::kH264Mp4, 30, 360.0},
+const BenchVideo kSessions[] = {
+    {"session-h264-bframes.mp4", FixtureCodec::kH264FastMp4, kSessionFps, kSessionSeconds},
+    {"session-h264-baseline.mp4", FixtureCodec::kH264BaselineMp4, kSessionFps, kSessionSeconds},
+    {"session-mpeg4.avi", FixtureCodec::kMpeg4Avi, kSessionFps, kSessionSeconds},
+    {"session-wmv2.wmv", FixtureCodec::kWmv2Wmv, kSessionFps, kSessionSeconds},
+    {"session-mjpeg.avi", FixtureCodec::kMjpegAvi, kSessionFps, kSessionSeconds},
+    {"session-ffv1.avi", FixtureCodec::kFfv1Avi, kSessionFps, kSessionSeconds},
 };
+constexpr int kSessionCount = static_cast<int>(sizeof kSessions / sizeof kSessions[0]);
 
 std::string videoPath(const BenchVideo& v) {
   return (fs::path(VERDAXEL_BENCH_VIDEOS) / v.name).string();
@@ -64,51 +94,93 @@ ScoreOptions benchOptions() {
   return options;
 }
 
+// Pins the calling thread, and the threads it starts from then on, to the
+// first core while alive; then gives back the cores it had.
+class PinnedToOneCore {
+ public:
+  PinnedToOneCore() {
+    sched_getaffinity(0, sizeof before_, &before_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~PinnedToOneCore() { sched_setaffinity(0, sizeof before_, &before_); }
+  PinnedToOneCore(const PinnedToOneCore&) = delete;
+  PinnedToOneCore& operator=(const PinnedToOneCore&) = delete;
+  bool pinned() const { return pinned_; }
+
+ private:
+  cpu_set_t before_{};
+  bool pinned_ = false;
+};
+
 void BM_ScoreVsFfmpeg(benchmark::State& state) {
-  const BenchVideo& video = kVideos[state.range(0)];
+  const BenchVideo& video = kSessions[state.range(0)];
+  const bool oneCore = state.range(1) != 0;
   const std::string path = videoPath(video);
-  state.SetLabel(video.name);
+  state.SetLabel(std::string(video.name) + (oneCore ? " one core" : " default threads"));
   if (!writeSession(path, video.codec, video.fps, video.seconds)) {
     state.SkipWithError("cannot write the video");
     return;
   }
-  const std::string command = "ffmpeg -v error -i '" + path + "' -f null -";
-  double ffmpegTotal = 0;
-  double scoreTotal = 0;
+  const std::string command = std::string(oneCore ? "taskset -c 0 ffmpeg -threads 1" : "ffmpeg") +
+                              " -v error -i '" + path + "' -t 360 -f null -";
+  constexpr double kNone = std::numeric_limits<double>::infinity();
+  double ffmpegWall = kNone, ffmpegCpu = kNone, scoreWall = kNone, scoreCpu = kNone;
   for (auto _ : state) {
+    const double childStart = cpuSeconds(RUSAGE_CHILDREN);
     const Clock::time_point decodeStart = Clock::now();
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError("ffmpeg failed");
       return;
     }
-    const double ffmpegSeconds = secondsSince(decodeStart);
-    const Clock::time_point scoreStart = Clock::now();
-    const VideoResult result = scoreVideo(path, benchOptions());
-    const double scoreSeconds = secondsSince(scoreStart);
+    ffmpegWall = std::min(ffmpegWall, secondsSince(decodeStart));
+    ffmpegCpu = std::min(ffmpegCpu, cpuSeconds(RUSAGE_CHILDREN) - childStart);
+
+    VideoResult result;
+    double wall = 0;
+    const double selfStart = cpuSeconds(RUSAGE_SELF);
+    {
+      std::optional<PinnedToOneCore> pin;
+      if (oneCore && !pin.emplace().pinned()) {
+        state.SkipWithError("cannot pin to the first core");
+        return;
+      }
+      const Clock::time_point scoreStart = Clock::now();
+      result = scoreVideo(path, benchOptions());
+      wall = secondsSince(scoreStart);
+    }
+    scoreCpu = std::min(scoreCpu, cpuSeconds(RUSAGE_SELF) - selfStart);
+    scoreWall = std::min(scoreWall, wall);
     if (!result.ok()) {
       state.SkipWithError(result.error.c_str());
       return;
     }
-    state.SetIterationTime(scoreSeconds);
-    ffmpegTotal += ffmpegSeconds;
-    scoreTotal += scoreSeconds;
-    state.counters["steps"] = result.scores.elapsed / kPlaybackStep;
+    state.SetIterationTime(wall);
+    state.counters["steps"] = std::round(result.scores.elapsed / kPlaybackStep);
   }
-  state.counters["ffmpeg_s"] = ffmpegTotal / static_cast<double>(state.iterations());
-  state.counters["ratio"] = scoreTotal / ffmpegTotal;
+  state.counters["score_s"] = scoreWall;
+  state.counters["ffmpeg_s"] = ffmpegWall;
+  state.counters["ratio"] = scoreWall / ffmpegWall;
+  state.counters["cpu_ratio"] = scoreCpu / ffmpegCpu;
 }
 BENCHMARK(BM_ScoreVsFfmpeg)
-    ->DenseRange(0, 2)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kSessionCount - 1, 1), {0, 1}})
+    ->ArgNames({"video", "one_core"})
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-// Four videos: two samples and two 80-second MJPEG sessions.
+// Four videos: two samples (80 s FFV1 at 15 fps) and two 80-second MJPEG
+// sessions.
 void BM_Threads(benchmark::State& state) {
+  const BenchVideo sample = {"sample-ffv1.avi", FixtureCodec::kFfv1Avi, kSampleFramesPerSecond,
+                             kSampleSeconds};
   const BenchVideo mjpeg80 = {"short-mjpeg.avi", FixtureCodec::kMjpegAvi, 30, kSampleSeconds};
-  const std::string sample = videoPath(kVideos[0]);
+  const std::string samplePath = videoPath(sample);
   const std::string shortSession = videoPath(mjpeg80);
-  if (!writeSession(sample, kVideos[0].codec, kVideos[0].fps, kVideos[0].seconds) ||
+  if (!writeSession(samplePath, sample.codec, sample.fps, sample.seconds) ||
       !writeSession(shortSession, mjpeg80.codec, mjpeg80.fps, mjpeg80.seconds)) {
     state.SkipWithError("cannot write the videos");
     return;
@@ -116,7 +188,7 @@ void BM_Threads(benchmark::State& state) {
   Options options;
   options.scoring = benchOptions();
   options.quiet = true;
-  options.videos = {sample, shortSession, sample, shortSession};
+  options.videos = {samplePath, shortSession, samplePath, shortSession};
   std::FILE* sink = std::fopen("/dev/null", "w");
   double oneTotal = 0;
   double twoTotal = 0;
@@ -140,7 +212,8 @@ void BM_Threads(benchmark::State& state) {
   std::fclose(sink);
   if (twoTotal > 0) {
     state.counters["j1_s"] = oneTotal / static_cast<double>(state.iterations());
-    state.counters["ratio_j2_to_j1"] = twoTotal / oneTotal;
+    state.counters["j2_s"] = twoTotal / static_cast<double>(state.iterations());
+    state.counters["speedup"] = oneTotal / twoTotal;
   }
 }
 BENCHMARK(BM_Threads)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -57,6 +59,15 @@ class RowSink {
     }
   }
 
+  // After an interruption: the rows still waiting for an earlier video that
+  // was not finished, in order.
+  void addWaiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (; next_ < ready_.size(); ++next_) {
+      if (ready_[next_]) emit(*ready_[next_]);
+    }
+  }
+
  private:
   void emit(const std::string& text) {
     if (file_ != nullptr) {
@@ -77,6 +88,16 @@ class RowSink {
 
 }  // namespace
 
+ShardRange shardRange(size_t videos, int index, int count) {
+  if (count <= 0) return {0, videos};
+  const size_t n = static_cast<size_t>(count);
+  const size_t i = static_cast<size_t>(index);
+  const size_t base = videos / n;
+  const size_t longer = videos % n;  // the first shards get one more
+  const size_t begin = i * base + std::min(i, longer);
+  return {begin, begin + base + (i < longer ? 1 : 0)};
+}
+
 std::vector<VideoOutputs> planOutputs(const Options& options) {
   return planOutputs(options, videoTasks(options));
 }
@@ -96,7 +117,8 @@ std::vector<VideoOutputs> planOutputs(const Options& options, const std::vector<
   return outputs;
 }
 
-int runBatch(const Options& options, std::FILE* out, std::FILE* err) {
+int runBatch(const Options& options, std::FILE* out, std::FILE* err,
+             const std::atomic<int>* stop) {
   // Check every output before scoring anything.
   std::string problem;
   if (!options.traceDir.empty() && !ensureFolder(options.traceDir, &problem)) {
@@ -113,7 +135,21 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err) {
     task.scoring.keepSteps = keepSteps;
     task.scoring.keepFrame = !options.plotDir.empty();
   }
-  const std::vector<VideoOutputs> outputs = planOutputs(options, tasks);
+  const bool sharded = options.shardCount > 0;
+  if (sharded) {
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [](const VideoTask& a, const VideoTask& b) { return a.path < b.path; });
+  }
+  // Output files are named over the whole batch, so that shards never
+  // choose the same name.
+  std::vector<VideoOutputs> outputs = planOutputs(options, tasks);
+  if (sharded) {
+    const ShardRange shard = shardRange(tasks.size(), options.shardIndex, options.shardCount);
+    const auto begin = static_cast<std::ptrdiff_t>(shard.begin);
+    const auto end = static_cast<std::ptrdiff_t>(shard.end);
+    tasks = std::vector<VideoTask>(tasks.begin() + begin, tasks.begin() + end);
+    outputs = std::vector<VideoOutputs>(outputs.begin() + begin, outputs.begin() + end);
+  }
   std::vector<std::string> outputPaths;
   const bool csvToFile = !options.csvPath.empty() && options.csvPath != "-";
   if (csvToFile) outputPaths.push_back(options.csvPath);
@@ -153,18 +189,22 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err) {
   const int workers = workerCount(options, tasks.size());
   ProgressDisplay progress(err, !options.quiet && isatty(fileno(err)) != 0, workers);
   std::vector<VideoResult> results(tasks.size());
+  std::vector<char> finished(tasks.size(), 0);  // char: written by several threads
   std::atomic<size_t> nextVideo{0};
   std::atomic<bool> outputFailed{false};
   auto message = [&](const std::string& text) { progress.print("verdaxel-score: " + text); };
+  auto stopped = [&] { return stop != nullptr && *stop != 0; };
 
   auto work = [&](int slot) {
-    for (size_t i = nextVideo++; i < tasks.size(); i = nextVideo++) {
+    for (size_t i = nextVideo++; i < tasks.size() && !stopped(); i = nextVideo++) {
       const std::string& path = tasks[i].path;
       progress.begin(slot, path);
-      VideoResult result = scoreVideo(path, tasks[i].scoring, [&](double recordTime, double runLength) {
-        progress.update(slot, recordTime, runLength);
-      });
+      VideoResult result = scoreVideo(
+          path, tasks[i].scoring,
+          [&](double recordTime, double runLength) { progress.update(slot, recordTime, runLength); },
+          stop);
       progress.end(slot);
+      if (result.interrupted) break;
       if (!result.whole()) message(path + ": " + result.status());
       if (result.ok() && result.unreadSteps > 0) {
         message(path + ": " + std::to_string(result.unreadSteps) +
@@ -185,6 +225,7 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err) {
       std::vector<uint8_t>().swap(result.frame);
       rows.add(i, csvSummaryLine(result));
       results[i] = std::move(result);
+      finished[i] = 1;
     }
   };
   std::vector<std::thread> threads;
@@ -193,6 +234,20 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err) {
   for (std::thread& t : threads) t.join();
   progress.close();
   if (!options.plotDir.empty()) releasePlotCaches();
+
+  // Interrupted: the finished videos are the batch.
+  const int signal = stop != nullptr ? stop->load() : 0;
+  if (signal != 0) {
+    rows.addWaiting();
+    std::vector<VideoResult> done;
+    for (size_t i = 0; i < results.size(); ++i) {
+      if (finished[i]) done.push_back(std::move(results[i]));
+    }
+    std::fprintf(err, "verdaxel-score: stopped by %s: %zu of %zu videos scored\n",
+                 signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal",
+                 done.size(), tasks.size());
+    results = std::move(done);
+  }
 
   if (csvToFile && !csvFile.commit()) {
     std::fprintf(err, "verdaxel-score: %s\n", csvFile.error().c_str());
@@ -205,6 +260,7 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err) {
   }
   std::fflush(out);
 
+  if (signal != 0) return kExitStopped + signal;
   bool allScored = true;
   for (const VideoResult& r : results) allScored = allScored && r.whole();
   return allScored && !outputFailed ? kExitScored : kExitSomeFailed;

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/batch.h"
+#include "cli/interruption.h"
 #include "cli/options.h"
 #include "video/video_thread.h"
 
@@ -18,7 +19,11 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   prepareVideoThread();
-  const int status = runBatch(options, stdout, stderr);
+  int status = 0;
+  {
+    Interruption interruption;
+    status = runBatch(options, stdout, stderr, &interruption.stopSignal());
+  }
   releaseVideoThread();
   return status;
 }

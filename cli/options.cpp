@@ -5,6 +5,7 @@
 namespace {
 
 constexpr int kMaxJobs = 1024;
+constexpr long kMaxShards = 1000000;
 
 ParseResult usageError(const std::string& message) {
   return {ParseOutcome::kError, message};
@@ -21,7 +22,7 @@ struct OptionSpec {
 const OptionSpec kSpecs[] = {
     {"--settings", Kind::kText}, {"--csv", Kind::kText},  {"--no-header", Kind::kFlag},
     {"--trace", Kind::kText},    {"--json", Kind::kFlag}, {"--plot", Kind::kText},
-    {"-j", Kind::kWhole},        {"-q", Kind::kFlag},
+    {"-j", Kind::kWhole},        {"-q", Kind::kFlag},     {"--shard", Kind::kText},
 };
 
 // An option found by name: a setting's or one of kSpecs.
@@ -106,6 +107,16 @@ ParseResult takeValue(const Found& found, const std::string& text, Options* opti
     options->plotDir = text;
   } else if (name == "-q") {
     options->quiet = true;
+  } else if (name == "--shard") {
+    const size_t slash = text.find('/');
+    long index = 0;
+    long count = 0;
+    if (slash == std::string::npos || !parseWhole(text.substr(slash + 1), 1, kMaxShards, &count) ||
+        !parseWhole(text.substr(0, slash), 0, count - 1, &index)) {
+      return usageError(name + ": expected I/N, shard I (from 0) of N, got " + inQuotes(text));
+    }
+    options->shardIndex = static_cast<int>(index);
+    options->shardCount = static_cast<int>(count);
   }
   return {};
 }
@@ -319,6 +330,9 @@ void printUsage(std::FILE* out) {
       "  --plot DIR              a PNG per video: regions, track, heat map, times [none]\n"
       "  -j N                    videos scored at once [number of cores]\n"
       "  -q                      no progress display [shown when stderr is a terminal]\n"
+      "  --shard I/N             score only shard I (from 0) of N: the videos sorted by\n"
+      "                          path, cut into N runs of nearly equal length; the N\n"
+      "                          shards together are every video once [all videos]\n"
       "  -h, --help              this text\n"
       "\n"
       "A video whose frames end more than 1 s before its stated length is scored up\n"
@@ -326,6 +340,8 @@ void printUsage(std::FILE* out) {
       "\n"
       "Exit status: 0 every video scored whole, 1 a video or an output failed or a\n"
       "video was truncated (the others are still scored and reported), 2 usage error\n"
-      "or unusable settings file (nothing scored).\n",
+      "or unusable settings file (nothing scored), 130 or 143 stopped by SIGINT\n"
+      "(Ctrl-C) or SIGTERM: the videos finished are written, a second signal quits\n"
+      "at once.\n",
       out);
 }

@@ -31,6 +31,10 @@ struct Options {
   int jobs = 0;
   // -q: no progress display (it shows only when standard error is a terminal).
   bool quiet = false;
+  // --shard I/N: score only shard I (0-based) of N of the videos sorted by
+  // path; shardCount 0: every video, in the order given.
+  int shardIndex = 0;
+  int shardCount = 0;
   // The videos named on the command line, in the order given.
   std::vector<std::string> videos;
 };
@@ -69,3 +73,4 @@ void printUsage(std::FILE* out);
 constexpr int kExitScored = 0;      // every video scored
 constexpr int kExitSomeFailed = 1;  // a video could not be scored or an output not written
 constexpr int kExitUsage = 2;       // bad options: nothing scored
+constexpr int kExitStopped = 128;   // plus the signal's number: stopped by SIGINT (130) or SIGTERM (143)

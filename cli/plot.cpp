@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/maze_layout.h"
 #include "analysis/regions.h"
 #include "analysis/truncate.h"
 #include "cli/safe_file.h"
@@ -145,7 +146,49 @@ void drawTrack(cairo_t* cr, const VideoResult& result, const AnalysisSettings& s
   }
 }
 
+// A turned maze's regions as quadrilaterals: each region's half-open ranges
+// of maze coordinates, whose pixel edges lie half a pixel before each end,
+// turned back into the picture. Arms without a length run far past the frame,
+// which the clip cuts off; with the maze mask they end at the arm length.
+void drawTurnedRegions(cairo_t* cr, const VideoResult& result, const AnalysisSettings& settings) {
+  const MazeLayout layout = mazeLayout(settings);
+  const double lo = -layout.r - 0.5;
+  const double hi = layout.r - 0.5;
+  double far = 2.0 * (result.width + result.height) + std::abs(static_cast<double>(layout.x0)) +
+               std::abs(static_cast<double>(layout.y0));
+  double nearEnd = -far;
+  if (settings.mazeMask && layout.armLength > 0) {
+    far = layout.armLength - 0.5;
+    nearEnd = -layout.armLength - 0.5;
+  }
+  // u range, then v range, by region index.
+  const double ranges[kRegionCount][4] = {{lo, hi, nearEnd, lo},
+                                          {hi, far, lo, hi},
+                                          {lo, hi, hi, far},
+                                          {nearEnd, lo, lo, hi},
+                                          {lo, hi, lo, hi}};
+  cairo_set_line_width(cr, 2);
+  for (int k = 0; k < kRegionCount; ++k) {
+    const double* q = ranges[k];
+    if (!(q[0] < q[1] && q[2] < q[3])) continue;
+    const double corners[4][2] = {{q[0], q[2]}, {q[1], q[2]}, {q[1], q[3]}, {q[0], q[3]}};
+    for (const auto& corner : corners) {
+      double x = 0, y = 0;
+      toPicture(layout, corner[0], corner[1], &x, &y);
+      cairo_line_to(cr, x + 0.5, y + 0.5);
+    }
+    cairo_close_path(cr);
+    const Color c = regionColor(k);
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, 0.9);
+    cairo_stroke(cr);
+  }
+}
+
 void drawRegions(cairo_t* cr, const VideoResult& result, const AnalysisSettings& settings) {
+  if (mazeLayout(settings).turned()) {
+    drawTurnedRegions(cr, result, settings);
+    return;
+  }
   cairo_set_line_width(cr, 2);
   for (int k = 0; k < kRegionCount; ++k) {
     const Rect r = clippedRegion(k, settings, result.width, result.height);
@@ -218,6 +261,10 @@ void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) 
                 truncateValue(b.boundaryY0), truncateValue(b.boundaryR),
                 result.mazeFound ? " (found)" : "");
   lines.push_back(text);
+  if (b.angle != 0) {
+    std::snprintf(text, sizeof text, "Maze angle %.1f deg", b.angle);
+    lines.push_back(text);
+  }
   if (!result.whole()) lines.push_back(result.status());
   cairo_set_font_size(cr, 13);
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -272,14 +319,25 @@ bool writePlot(const std::string& path, const VideoResult& result, std::string* 
   cr.reset();
   cairo_surface_flush(surface.get());
 
-  const std::string tempPath = temporaryPathFor(path);
-  const cairo_status_t status = cairo_surface_write_to_png(surface.get(), tempPath.c_str());
-  if (status != CAIRO_STATUS_SUCCESS) {
-    std::remove(tempPath.c_str());
-    *error = "cannot write " + tempPath + ": " + cairo_status_to_string(status);
+  SafeFile file;
+  if (!file.open(path)) {
+    *error = file.error();
     return false;
   }
-  return replaceWith(tempPath, path, error);
+  auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<SafeFile*>(closure)->write(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), append, &file);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    *error = "cannot write " + file.tempPath() + ": " + cairo_status_to_string(status);
+    return false;
+  }
+  if (!file.commit()) {
+    *error = file.error();
+    return false;
+  }
+  return true;
 }
 
 void releasePlotCaches() {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -14,6 +15,31 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<unsigned> g_tempCounter{0};
+
+// The temporary files that exist, created and forgotten under the mutex.
+struct TemporaryFiles {
+  std::mutex mutex;
+  std::set<std::string> paths;
+};
+
+TemporaryFiles& temporaryFiles() {
+  static TemporaryFiles files;
+  return files;
+}
+
+std::FILE* createTemporary(const std::string& path) {
+  TemporaryFiles& files = temporaryFiles();
+  std::lock_guard<std::mutex> lock(files.mutex);
+  std::FILE* file = std::fopen(path.c_str(), "wbx");
+  if (file != nullptr) files.paths.insert(path);
+  return file;
+}
+
+void forgetTemporary(const std::string& path) {
+  TemporaryFiles& files = temporaryFiles();
+  std::lock_guard<std::mutex> lock(files.mutex);
+  files.paths.erase(path);
+}
 
 std::string systemError(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
@@ -30,12 +56,20 @@ std::string temporaryPathFor(const std::string& path) {
 }
 
 bool replaceWith(const std::string& tempPath, const std::string& path, std::string* error) {
-  if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
+  const bool renamed = std::rename(tempPath.c_str(), path.c_str()) == 0;
+  if (!renamed) {
     *error = systemError("cannot rename the finished file to", path);
     std::remove(tempPath.c_str());
-    return false;
   }
-  return true;
+  forgetTemporary(tempPath);
+  return renamed;
+}
+
+void quitRemovingTemporaryFiles(int status) {
+  TemporaryFiles& files = temporaryFiles();
+  files.mutex.lock();  // kept until the end: no file is created any more
+  for (const std::string& path : files.paths) unlink(path.c_str());
+  _exit(status);
 }
 
 SafeFile::~SafeFile() { discard(); }
@@ -44,9 +78,10 @@ bool SafeFile::open(const std::string& path) {
   discard();
   path_ = path;
   tempPath_ = temporaryPathFor(path);
-  file_ = std::fopen(tempPath_.c_str(), "wbx");
+  file_ = createTemporary(tempPath_);
   if (file_ == nullptr) {
     error_ = systemError("cannot create", tempPath_);
+    tempPath_.clear();  // not ours to remove
     return false;
   }
   failed_ = false;
@@ -54,9 +89,9 @@ bool SafeFile::open(const std::string& path) {
   return true;
 }
 
-void SafeFile::write(const std::string& text) {
+void SafeFile::write(const char* data, size_t size) {
   if (file_ == nullptr || failed_) return;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+  if (std::fwrite(data, 1, size, file_) != size) {
     failed_ = true;
     error_ = systemError("cannot write", tempPath_);
   }
@@ -80,8 +115,7 @@ bool SafeFile::commit() {
   file_ = nullptr;
   if (!failed_ && flushed && !closed) error_ = systemError("cannot close", tempPath_);
   if (failed_ || !flushed || !closed) {
-    std::remove(tempPath_.c_str());
-    tempPath_.clear();
+    discard();
     return false;
   }
   const bool renamed = replaceWith(tempPath_, path_, &error_);
@@ -96,6 +130,7 @@ void SafeFile::discard() {
   }
   if (!tempPath_.empty()) {
     std::remove(tempPath_.c_str());
+    forgetTemporary(tempPath_);
     tempPath_.clear();
   }
 }

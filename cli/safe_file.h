@@ -17,7 +17,8 @@ class SafeFile {
   // Creates the temporary file for path. False, with error set, on failure.
   bool open(const std::string& path);
   // Appends text; a failure is remembered and reported by commit.
-  void write(const std::string& text);
+  void write(const std::string& text) { write(text.data(), text.size()); }
+  void write(const char* data, size_t size);
   // Pushes what was written so far to the temporary file.
   void flush();
   // Closes the temporary file and renames it to the final name. False, with
@@ -45,6 +46,11 @@ std::string temporaryPathFor(const std::string& path);
 // Renames a finished temporary file to path. False, with *error set and the
 // temporary file removed, on failure.
 bool replaceWith(const std::string& tempPath, const std::string& path, std::string* error);
+
+// Removes the temporary file of every SafeFile not committed yet and ends
+// the program with status at once. A SafeFile opened meanwhile waits for
+// the end, so that none is left behind.
+[[noreturn]] void quitRemovingTemporaryFiles(int status);
 
 // Files known by their resolved absolute path and, for files that exist,
 // by device and inode, so that links and other spellings of a path match.

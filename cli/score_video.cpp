@@ -70,7 +70,12 @@ StepRecord recordStep(const FrameTracker& tracker, double position, bool analyse
   step.entered = analysed && tracker.entered;
   std::copy(tracker.regionRatio, tracker.regionRatio + kRegionCount, step.ratio);
   step.pixelCount = tracker.activeTotal;
-  if (analysed) measureActivePixels(tracker, &step);
+  if (analysed) {
+    measureActivePixels(tracker, &step);
+    step.mazeCentroidX = tracker.centroidX;
+    step.mazeCentroidY = tracker.centroidY;
+    step.centroidRegion = tracker.centroidRegion;
+  }
   step.scores = scores;
   return step;
 }
@@ -122,7 +127,7 @@ std::string VideoResult::status() const {
 }
 
 VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
-                       const ProgressFn& progress) {
+                       const ProgressFn& progress, const std::atomic<int>* stop) {
   VideoResult result;
   result.file = path;
   result.scoredWith = options;
@@ -131,6 +136,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
 
   FrameTracker tracker;
   tracker.failureLog = nullptr;  // failures become the video's status instead
+  tracker.measureCentroid = options.keepSteps;
   AnalysisSettings& settings = result.scoredWith.settings;
 
   // As Open File does: position 0, open, process the first frame.
@@ -230,6 +236,10 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   bool pastFrames = false;  // a step began after the end of the frames
   if (runEnd > position) {
     while (run.mayBeginStep()) {
+      if (stop != nullptr && *stop != 0) {
+        result.interrupted = true;
+        return result;
+      }
       const double from = position;
       scores = run.scores();
       run.beginStep(position, kPlaybackStep);

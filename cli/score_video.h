@@ -2,6 +2,7 @@
 // Scoring one video without a window: open it as the desktop program's Open
 // File does, optionally save a background, move to the start position and run
 // the recording run the Record button would run, with no events in between.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,7 +28,8 @@ struct ScoreOptions {
   // instead of taking them from settings.
   bool autoMaze = false;
   // Keep a StepRecord per recording step (for traces and plots). Adds a
-  // pass over the active mask per step for the centroid.
+  // pass over the active mask per step for the centroid, and the sums for
+  // the centroid in the regions to the region count.
   bool keepSteps = false;
   // Keep a copy of the background frame, or the first frame without one
   // (for plots).
@@ -45,6 +47,12 @@ struct StepRecord {
   int32_t activePixels = 0;  // active pixels anywhere in the frame
   double centroidX = 0;      // mean x of the active pixels; valid when activePixels > 0
   double centroidY = 0;      // mean y of the active pixels
+  // The centroid of the active pixels in the five regions (the one the
+  // centroid rule decides by) and the region holding it: 0..4, or
+  // kNoRegion off the maze. Valid when pixelCount > 0.
+  double mazeCentroidX = 0;
+  double mazeCentroidY = 0;
+  int centroidRegion = kNoRegion;
   RunScores scores;          // the run's counts and times after the step
 };
 
@@ -71,6 +79,7 @@ struct VideoResult {
   double streamLength = 0;     // seconds
   std::vector<uint8_t> frame;  // keepFrame: top-down RGB, width x height
   std::vector<StepRecord> steps;  // keepSteps: one per recording step
+  bool interrupted = false;    // stopped before its end: the rest means nothing
 
   // Scored, whole or truncated.
   bool ok() const { return error.empty(); }
@@ -84,5 +93,8 @@ struct VideoResult {
 // absolute). Never throws for a bad file: the reason is in error. A video
 // whose decodable frames end more than kTruncationMargin before the stream's
 // length is scored as if the stream ended there, and framesEnd says where.
+// When *stop turns non-zero (from another thread) the run stops at its next
+// step, with interrupted set.
 VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
-                       const ProgressFn& progress = ProgressFn());
+                       const ProgressFn& progress = ProgressFn(),
+                       const std::atomic<int>* stop = nullptr);

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "cli/video_settings.h"
@@ -120,10 +119,6 @@ bool parseCsv(const std::string& text, std::vector<CsvRecord>* records, std::str
 
 bool readSettingsFile(SettingsFile* file, std::string* error) {
   const std::string& path = file->path;
-  auto failAt = [&](int row, const std::string& column, const std::string& what) {
-    *error = path + ", row " + std::to_string(row) + ", column " + column + ": " + what;
-    return false;
-  };
   auto fail = [&](const std::string& what) {
     *error = path + ": " + what;
     return false;
@@ -136,12 +131,29 @@ bool readSettingsFile(SettingsFile* file, std::string* error) {
   const std::uintmax_t size = fs::file_size(path, ec);
   if (!ec && size > kMaxFileBytes) return fail("too large for a settings file");
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  if (!in || !(contents << in.rdbuf())) {
-    if (!ec && size == 0) return fail("empty; expected a header row naming the columns");
-    return fail("cannot be read");
+  if (!in.is_open()) return fail("cannot be read");
+  // Read up to the limit: a pipe or a device states no size.
+  std::string text;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes) return fail("too large for a settings file");
   }
-  const std::string text = contents.str();
+  if (in.bad()) return fail("cannot be read");
+  return readSettingsText(text, file, error);
+}
+
+bool readSettingsText(const std::string& text, SettingsFile* file, std::string* error) {
+  const std::string& path = file->path;
+  auto failAt = [&](int row, const std::string& column, const std::string& what) {
+    *error = path + ", row " + std::to_string(row) + ", column " + column + ": " + what;
+    return false;
+  };
+  auto fail = [&](const std::string& what) {
+    *error = path + ": " + what;
+    return false;
+  };
+  if (text.empty()) return fail("empty; expected a header row naming the columns");
   if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
     return fail("is UTF-16 text; save it as CSV in UTF-8");
   }
@@ -184,6 +196,7 @@ bool readSettingsFile(SettingsFile* file, std::string* error) {
                 ": no 'file' column; the header names the video column 'file'");
   }
 
+  std::error_code ec;
   const fs::path folder = fs::path(path).parent_path();
   for (; at < records.size(); ++at) {
     const CsvRecord& record = records[at];

@@ -43,6 +43,9 @@ struct SettingsFile {
 // not take, or names a video that does not exist.
 bool readSettingsFile(SettingsFile* file, std::string* error);
 
+// The same for text already read from file->path.
+bool readSettingsText(const std::string& text, SettingsFile* file, std::string* error);
+
 // The cells of one CSV record and the row it starts on.
 struct CsvRecord {
   int row = 0;

@@ -1,5 +1,5 @@
-// File opening, the four navigation buttons, the Video Time valuator and the
-// play loop.
+// The Open File button, the four navigation buttons, the Video Time valuator
+// and the play loop.
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_File_Chooser.H>

@@ -53,7 +53,9 @@ struct Output {
 const char* containerOf(FixtureCodec codec) {
   switch (codec) {
     case FixtureCodec::kWmv2Wmv: return "asf";
-    case FixtureCodec::kH264Mp4: return "mp4";
+    case FixtureCodec::kH264Mp4:
+    case FixtureCodec::kH264FastMp4:
+    case FixtureCodec::kH264BaselineMp4: return "mp4";
     case FixtureCodec::kFfv1Mkv:
     case FixtureCodec::kH264Mkv: return "matroska";
     default: return "avi";
@@ -88,10 +90,15 @@ bool openVideoOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
       codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
       format = AV_PIX_FMT_YUVJ420P;
       break;
+    case FixtureCodec::kMpeg4Avi:
+      codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+      break;
     case FixtureCodec::kWmv2Wmv:
       codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
       break;
     case FixtureCodec::kH264Mp4:
+    case FixtureCodec::kH264FastMp4:
+    case FixtureCodec::kH264BaselineMp4:
     case FixtureCodec::kH264Mkv:
       codec = avcodec_find_encoder_by_name("libx264");
       break;
@@ -118,14 +125,26 @@ bool openVideoOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
       break;
     case FixtureCodec::kMjpegAvi:
     case FixtureCodec::kWmv2Wmv:
+    case FixtureCodec::kMpeg4Avi:
       enc->flags |= AV_CODEC_FLAG_QSCALE;
-      enc->global_quality = 3 * FF_QP2LAMBDA;
+      enc->global_quality = (spec.quality > 0 ? spec.quality : 3) * FF_QP2LAMBDA;
       if (spec.codec == FixtureCodec::kMjpegAvi) enc->color_range = AVCOL_RANGE_JPEG;
+      if (spec.codec == FixtureCodec::kMpeg4Avi) enc->max_b_frames = 2;
       break;
     case FixtureCodec::kH264Mp4:
     case FixtureCodec::kH264Mkv:
       av_opt_set(enc->priv_data, "preset", "veryfast", 0);
+      av_opt_set_int(enc->priv_data, "crf", spec.quality > 0 ? spec.quality : 18, 0);
+      break;
+    case FixtureCodec::kH264FastMp4:
+    case FixtureCodec::kH264BaselineMp4:
+      av_opt_set(enc->priv_data, "preset", "fast", 0);
       av_opt_set(enc->priv_data, "crf", "18", 0);
+      if (spec.codec == FixtureCodec::kH264BaselineMp4) {
+        av_opt_set(enc->priv_data, "profile", "baseline", 0);
+      } else {
+        av_opt_set(enc->priv_data, "x264-params", "bframes=3:b-pyramid=normal", 0);
+      }
       break;
     default:
       break;
@@ -156,7 +175,7 @@ bool openAudioOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
                      std::string* error) {
   AVCodecID id = AV_CODEC_ID_PCM_S16LE;
   if (spec.codec == FixtureCodec::kWmv2Wmv) id = AV_CODEC_ID_WMAV2;
-  if (spec.codec == FixtureCodec::kH264Mp4) id = AV_CODEC_ID_AAC;
+  if (std::strcmp(containerOf(spec.codec), "mp4") == 0) id = AV_CODEC_ID_AAC;
   const AVCodec* codec = avcodec_find_encoder(id);
   if (codec == nullptr) return fail(error, "no audio encoder for the fixture container");
   out->video = false;

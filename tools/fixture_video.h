@@ -10,7 +10,7 @@
 // (3 bytes a pixel, rows `stride` bytes apart, cleared to black) for every
 // frame 0 .. frameCount - 1; frame n is shown from n / fps seconds. Lossless
 // codecs (kRawAvi, kFfv1Avi) give back exactly the painted bytes;
-// kMjpegAvi, kWmv2Wmv and kH264Mp4 are lossy. paintFrameIdentity and
+// the others are lossy. paintFrameIdentity and
 // readFrameIdentity put the frame number into large blocks that survive lossy
 // coding, so a test can tell which frame a grab returned. The file's container
 // follows the codec, whatever the path's extension. Writing lowers FFmpeg's
@@ -26,7 +26,10 @@ enum class FixtureCodec {
   kFfv1Avi,   // FFV1 (every frame a keyframe, unless keyframeInterval says) in AVI, lossless
   kMjpegAvi,  // Motion JPEG in AVI, intra-only
   kWmv2Wmv,   // Windows Media Video 8 in ASF
-  kH264Mp4,   // H.264 (libx264, with B-frames) in MP4
+  kH264Mp4,   // H.264 (libx264 -preset veryfast, with B-frames) in MP4
+  kH264FastMp4,      // H.264 (libx264 -preset fast: three B-frames, B-pyramid) in MP4
+  kH264BaselineMp4,  // H.264 baseline profile (libx264 -preset fast, no B-frames) in MP4
+  kMpeg4Avi,  // MPEG-4 Part 2 (FFmpeg's own encoder, two B-frames between references) in AVI
   // Matroska states the length in its header, so a truncated copy still
   // claims the whole length.
   kFfv1Mkv,   // FFV1 in Matroska, lossless
@@ -49,6 +52,10 @@ struct FixtureVideoSpec {
   int fpsDen = 1;
   int frameCount = 30;       // frames written
   int keyframeInterval = 0;  // frames between keyframes; 0: 30 (FFV1: 1, all keyframes)
+  // Loss of the lossy codecs: H.264's constant rate factor (0: 18, near
+  // transparent; 28 looks like a lab camera's recording), MPEG-4's and
+  // Motion JPEG's quantiser (0: 3; 2 best, 31 worst).
+  int quality = 0;
 };
 
 using FixturePainter = std::function<void(int frame, uint8_t* rgb24, int stride)>;

@@ -37,6 +37,22 @@ constexpr Video kVideos[] = {
     {"audio-only.wmv", FixtureCodec::kWmv2Wmv, FixtureLayout::kAudioOnly, 320, 240, 30, 1, 60, 0},
     {"ffv1.mkv", FixtureCodec::kFfv1Mkv, FixtureLayout::kVideo, 320, 240, 30, 1, 30, 0},
     {"h264.mkv", FixtureCodec::kH264Mkv, FixtureLayout::kVideo, 320, 240, 30, 1, 60, 30},
+    {"h264-baseline.mp4", FixtureCodec::kH264BaselineMp4, FixtureLayout::kVideo, 320, 240, 30, 1, 90, 30},
+    {"mpeg4.avi", FixtureCodec::kMpeg4Avi, FixtureLayout::kVideo, 320, 240, 30, 1, 90, 30},
+    // Codecs whose frames may refer to later ones, at the usual frame rates:
+    // 4 s each, a keyframe every 2 s.
+    {"steps-h264-30.mp4", FixtureCodec::kH264FastMp4, FixtureLayout::kVideo, 160, 120, 30, 1, 120, 60},
+    {"steps-h264-29.97.mp4", FixtureCodec::kH264FastMp4, FixtureLayout::kVideo, 160, 120, 30000, 1001, 120, 60},
+    {"steps-h264-25.mp4", FixtureCodec::kH264FastMp4, FixtureLayout::kVideo, 160, 120, 25, 1, 100, 50},
+    {"steps-h264-15.mp4", FixtureCodec::kH264FastMp4, FixtureLayout::kVideo, 160, 120, 15, 1, 60, 30},
+    {"steps-mpeg4-30.avi", FixtureCodec::kMpeg4Avi, FixtureLayout::kVideo, 160, 120, 30, 1, 120, 60},
+    {"steps-mpeg4-29.97.avi", FixtureCodec::kMpeg4Avi, FixtureLayout::kVideo, 160, 120, 30000, 1001, 120, 60},
+    {"steps-mpeg4-25.avi", FixtureCodec::kMpeg4Avi, FixtureLayout::kVideo, 160, 120, 25, 1, 100, 50},
+    {"steps-mpeg4-15.avi", FixtureCodec::kMpeg4Avi, FixtureLayout::kVideo, 160, 120, 15, 1, 60, 30},
+    {"steps-wmv2-30.wmv", FixtureCodec::kWmv2Wmv, FixtureLayout::kVideo, 160, 120, 30, 1, 120, 60},
+    {"steps-wmv2-29.97.wmv", FixtureCodec::kWmv2Wmv, FixtureLayout::kVideo, 160, 120, 30000, 1001, 120, 60},
+    {"steps-wmv2-25.wmv", FixtureCodec::kWmv2Wmv, FixtureLayout::kVideo, 160, 120, 25, 1, 100, 50},
+    {"steps-wmv2-15.wmv", FixtureCodec::kWmv2Wmv, FixtureLayout::kVideo, 160, 120, 15, 1, 60, 30},
 };
 
 // The --small set's frame size and length.

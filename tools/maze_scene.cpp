@@ -20,7 +20,55 @@ void fillRect(const MazeScene& scene, uint8_t* rgb, int stride, int x0, int y0, 
   }
 }
 
+// The scene's rotation: maze offsets (u, v) from picture offsets and back.
+struct Turn {
+  double c, s;
+  explicit Turn(const MazeScene& scene)
+      : c(std::cos(scene.angle * M_PI / 180)), s(std::sin(scene.angle * M_PI / 180)) {}
+  void toMaze(double dx, double dy, double* u, double* v) const {
+    *u = dx * c + dy * s;
+    *v = dy * c - dx * s;
+  }
+};
+
+// A turned maze, pixel by pixel: the plus in maze coordinates, walls along
+// the closed arms' sides.
+void paintTurnedMaze(const MazeScene& scene, uint8_t* rgb, int stride) {
+  const Turn turn(scene);
+  const double r = scene.halfWidth;
+  const double wall = std::max(1, scene.halfWidth / 12);
+  const double reach = scene.armLength > 0 ? scene.armLength : 1e9;
+  for (int y = 0; y < scene.height; ++y) {
+    uint8_t* row = rgb + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < scene.width; ++x) {
+      double u = 0, v = 0;
+      turn.toMaze(x + 0.5 - scene.centerX, y + 0.5 - scene.centerY, &u, &v);
+      const bool closed = -r <= u && u < r && -reach <= v && v < reach;
+      const bool open = -r <= v && v < r && -reach <= u && u < reach;
+      uint8_t level = scene.floorLevel;
+      if (closed && !open && (u < -r + wall || u >= r - wall)) {
+        level = scene.wallLevel;
+      } else if (closed || open) {
+        level = scene.armLevel;
+      }
+      std::fill(row + 3 * x, row + 3 * x + 3, level);
+    }
+  }
+}
+
 }  // namespace
+
+void scenePoint(const MazeScene& scene, double u, double v, double* x, double* y) {
+  const Turn turn(scene);
+  *x = scene.centerX + u * turn.c - v * turn.s;
+  *y = scene.centerY + u * turn.s + v * turn.c;
+}
+
+void paintClutter(const MazeScene& scene, double t, uint8_t* rgb, int stride) {
+  for (const MazeScene::Clutter& c : scene.clutter) {
+    if (c.from <= t && t < c.to) fillRect(scene, rgb, stride, c.x, c.y, c.x + c.w, c.y + c.h, c.level);
+  }
+}
 
 AnimalPlace placeAt(const std::vector<PathPoint>& path, double t) {
   AnimalPlace place;
@@ -41,6 +89,10 @@ AnimalPlace placeAt(const std::vector<PathPoint>& path, double t) {
 }
 
 void paintMaze(const MazeScene& scene, uint8_t* rgb, int stride) {
+  if (scene.angle != 0) {
+    paintTurnedMaze(scene, rgb, stride);
+    return;
+  }
   const int cx = scene.centerX;
   const int cy = scene.centerY;
   const int r = scene.halfWidth;
@@ -70,19 +122,25 @@ void paintTimeStamp(const MazeScene& scene, int frame, uint8_t* rgb, int stride)
 
 void paintAnimal(const MazeScene& scene, const AnimalPlace& place, uint8_t* rgb, int stride) {
   if (!place.visible) return;
-  const bool alongY = std::abs(place.y - scene.centerY) > std::abs(place.x - scene.centerX);
-  const double a = alongY ? scene.animalWidth : scene.animalLength;   // half-size along x
-  const double b = alongY ? scene.animalLength : scene.animalWidth;   // half-size along y
-  const int x0 = std::max(0, static_cast<int>(std::floor(place.x - a)));
-  const int x1 = std::min(scene.width - 1, static_cast<int>(std::ceil(place.x + a)));
-  const int y0 = std::max(0, static_cast<int>(std::floor(place.y - b)));
-  const int y1 = std::min(scene.height - 1, static_cast<int>(std::ceil(place.y + b)));
+  const Turn turn(scene);
+  double pu = 0, pv = 0;
+  turn.toMaze(place.x - scene.centerX, place.y - scene.centerY, &pu, &pv);
+  const bool alongV = std::abs(pv) > std::abs(pu);
+  const double a = alongV ? scene.animalWidth : scene.animalLength;   // half-size along u
+  const double b = alongV ? scene.animalLength : scene.animalWidth;   // half-size along v
+  const double reach = std::max(a, b);
+  const int x0 = std::max(0, static_cast<int>(std::floor(place.x - reach)));
+  const int x1 = std::min(scene.width - 1, static_cast<int>(std::ceil(place.x + reach)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(place.y - reach)));
+  const int y1 = std::min(scene.height - 1, static_cast<int>(std::ceil(place.y + reach)));
   for (int y = y0; y <= y1; ++y) {
     uint8_t* row = rgb + static_cast<std::ptrdiff_t>(y) * stride;
     for (int x = x0; x <= x1; ++x) {
-      const double dx = (x + 0.5 - place.x) / a;
-      const double dy = (y + 0.5 - place.y) / b;
-      if (dx * dx + dy * dy <= 1.0) std::fill(row + 3 * x, row + 3 * x + 3, scene.animalLevel);
+      double du = 0, dv = 0;
+      turn.toMaze(x + 0.5 - place.x, y + 0.5 - place.y, &du, &dv);
+      const double eu = du / a;
+      const double ev = dv / b;
+      if (eu * eu + ev * ev <= 1.0) std::fill(row + 3 * x, row + 3 * x + 3, scene.animalLevel);
     }
   }
 }
@@ -150,6 +208,7 @@ bool writeSceneVideo(const std::string& path, FixtureCodec codec, const MazeScen
       [&](int frame, uint8_t* rgb, int stride) {
         paintMaze(scene, rgb, stride);
         paintTimeStamp(scene, frame, rgb, stride);
+        paintClutter(scene, static_cast<double>(frame) / fps, rgb, stride);
         paintAnimal(scene, placeAt(script, static_cast<double>(frame) / fps), rgb, stride);
         if (inverted) invertPicture(scene, rgb, stride);
       },

@@ -24,7 +24,28 @@ struct MazeScene {
   uint8_t wallLevel = 150;    // gray level of the closed arms' walls
   uint8_t animalLevel = 235;  // gray level of the animal
   bool timeStamp = true;      // a changing stamp at x 344..482, y 4..22
+  // The closed arms' axis from the picture's vertical, clockwise, degrees.
+  // A turned maze's arms end armLength pixels from the centre (0: they run
+  // out of the picture); an unturned one's end a small margin from the edge.
+  double angle = 0;
+  int armLength = 0;
+  // Bright rectangles beside the maze (a hand, a cable), each shown for a
+  // span of time.
+  struct Clutter {
+    double from, to;     // seconds: shown from `from` until before `to`
+    int x, y, w, h;      // picture rectangle
+    uint8_t level;
+  };
+  std::vector<Clutter> clutter;
 };
+
+// The picture position of the point u pixels along the open arms (towards
+// the right arm) and v along the closed arms (towards the lower arm) from the
+// maze's centre, for the scene's angle.
+void scenePoint(const MazeScene& scene, double u, double v, double* x, double* y);
+
+// Paints the clutter shown at time t.
+void paintClutter(const MazeScene& scene, double t, uint8_t* rgb, int stride);
 
 // Where the animal is from a time on: its centre, or hidden.
 struct PathPoint {
@@ -48,8 +69,9 @@ void paintMaze(const MazeScene& scene, uint8_t* rgb, int stride);
 // Paints the time stamp for frame (its blocks change with the frame number).
 void paintTimeStamp(const MazeScene& scene, int frame, uint8_t* rgb, int stride);
 
-// Paints the animal centred at place; it lies along y when it is further
-// from the centre vertically than horizontally, else along x.
+// Paints the animal centred at place; it lies along the closed arms when it
+// is further from the centre along them than along the open arms, else
+// along the open arms.
 void paintAnimal(const MazeScene& scene, const AnimalPlace& place, uint8_t* rgb, int stride);
 
 // Turns every level of the picture into 255 - level (a dark animal on a light

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "analysis/frame_tracker.h"
 
@@ -230,4 +232,102 @@ TEST_F(CountRegionsTest, EntrySequences) {
       ++n;
     }
   }
+}
+
+// A turned maze is counted through the region map: each active pixel in the
+// region its maze coordinates give, the same as reading the rule pixel by
+// pixel; and again when the geometry changes between frames.
+TEST_F(CountRegionsTest, TurnedMazeCountsEachPixelByItsMazeCoordinates) {
+  std::mt19937 random(7);
+  settings_.pixelCountThreshold = 0;
+  struct Case {
+    double x0, y0, r, angle;
+  };
+  const Case cases[] = {{321, 241, 36, 30},  {321, 241, 36, 45},  {300, 200, 20, -60},
+                        {321, 241, 36, 90},  {10, 470, 50, 17.5}, {321, 241, 36, -89.9},
+                        {321, 241, 0, 45},   {321, 241, 36, 180}};
+  for (const Case& c : cases) {
+    settings_.boundaryX0 = c.x0;
+    settings_.boundaryY0 = c.y0;
+    settings_.boundaryR = c.r;
+    settings_.angle = c.angle;
+    const MazeLayout layout = mazeLayout(settings_);
+    std::vector<int32_t> expected(kRegionCount, 0);
+    for (int32_t y = 0; y < tracker_.height; ++y) {
+      for (int32_t x = 0; x < tracker_.width; ++x) {
+        const uint8_t on = (random() % 3 == 0) ? 1 : 0;
+        tracker_.activeMask[y * tracker_.width + x] = on;
+        const int region = regionOf(layout, toMaze(layout, x, y));
+        if (on != 0 && region != kNoRegion) ++expected[region];
+      }
+    }
+    tracker_.countRegions(settings_);
+    EXPECT_EQ(counts(), expected) << "angle " << c.angle << " R " << c.r;
+  }
+}
+
+// The centroid rule: the region holding the centroid of the active pixels in
+// the five regions; pixels outside them do not move it; a centroid off the
+// maze keeps the region. Default maze, turned by 30 degrees where asked.
+TEST_F(CountRegionsTest, CentroidRule) {
+  struct Blob {
+    int32_t x, y, side;  // a square of side x side active pixels from (x, y)
+  };
+  struct Case {
+    const char* what;
+    double angle;
+    std::vector<Blob> blobs;
+    int region;   // decided region; the start region when kept
+    int atCentroid;
+    bool entered;
+    double cx, cy;  // the centroid; NAN: none (no active pixel in a region)
+  };
+  const Case cases[] = {
+      {"upper arm", 0, {{310, 100, 10}}, REGION_UPPER, REGION_UPPER, true, 314.5, 104.5},
+      {"clutter in a corner does not drag it", 0, {{310, 100, 10}, {20, 20, 30}}, REGION_UPPER,
+       REGION_UPPER, true, 314.5, 104.5},
+      // Straddling the centre square and the right arm, more of it in the arm:
+      // the ratio rule at 60 % finds no region, the centroid lies in the arm.
+      {"across a border", 0, {{353, 230, 10}}, REGION_RIGHT, REGION_RIGHT, true, 357.5, 234.5},
+      {"centre", 0, {{316, 236, 10}}, REGION_CENTER, REGION_CENTER, false, 320.5, 240.5},
+      {"two arms: the centroid falls between them, off the maze", 0,
+       {{310, 60, 10}, {500, 236, 10}}, REGION_LEFT, kNoRegion, false, 409.5, 152.5},
+      // At 30 degrees the upper arm runs up and to the right.
+      {"turned: upper arm", 30, {{366, 140, 8}}, REGION_UPPER, REGION_UPPER, true, 369.5, 143.5},
+      {"turned: where the unturned upper arm was counts nowhere", 30, {{317, 120, 8}},
+       REGION_LEFT, kNoRegion, false, NAN, NAN},
+  };
+  settings_.decide = DecideRule::kCentroid;
+  settings_.pixelCountThreshold = 20;
+  for (const Case& c : cases) {
+    settings_.angle = c.angle;
+    tracker_.currentRegion = tracker_.previousRegion = REGION_LEFT;
+    clearMask();
+    for (const Blob& b : c.blobs) {
+      for (int32_t y = b.y; y < b.y + b.side; ++y) activate(b.x, y, b.side);
+    }
+    tracker_.countRegions(settings_);
+    EXPECT_EQ(tracker_.centroidRegion, c.atCentroid) << c.what;
+    EXPECT_EQ(tracker_.currentRegion, c.region) << c.what;
+    EXPECT_EQ(tracker_.entered, c.entered) << c.what;
+    if (std::isnan(c.cx)) {
+      EXPECT_EQ(tracker_.activeTotal, 0) << c.what;
+    } else {
+      EXPECT_DOUBLE_EQ(tracker_.centroidX, c.cx) << c.what;
+      EXPECT_DOUBLE_EQ(tracker_.centroidY, c.cy) << c.what;
+    }
+  }
+}
+
+// Below the pixel count threshold the centroid rule decides nothing either.
+TEST_F(CountRegionsTest, CentroidRuleKeepsThePixelCountThreshold) {
+  settings_.decide = DecideRule::kCentroid;
+  settings_.pixelCountThreshold = 100;
+  tracker_.currentRegion = tracker_.previousRegion = REGION_CENTER;
+  clearMask();
+  for (int32_t y = 100; y < 110; ++y) activate(310, y, 10);
+  tracker_.countRegions(settings_);
+  EXPECT_EQ(tracker_.centroidRegion, REGION_UPPER);
+  EXPECT_EQ(tracker_.currentRegion, REGION_CENTER);
+  EXPECT_FALSE(tracker_.entered);
 }

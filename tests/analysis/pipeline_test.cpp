@@ -87,21 +87,6 @@ Buffers tableDrivenRule(const FrameTracker& t, const AnalysisSettings& s) {
   return out;
 }
 
-// The region of pixel (x, y) by the rectangles' table, or -1.
-int regionOf(int64_t x, int64_t y, const AnalysisSettings& s, int64_t width, int64_t height) {
-  const int64_t x0 = truncateValue(s.boundaryX0);
-  const int64_t y0 = truncateValue(s.boundaryY0);
-  const int64_t r = truncateValue(s.boundaryR);
-  const int64_t ranges[kRegionCount][4] = {
-      {x0 - r, x0 + r, 0, y0 - r},      {x0 + r, width, y0 - r, y0 + r},
-      {x0 - r, x0 + r, y0 + r, height}, {0, x0 - r, y0 - r, y0 + r},
-      {x0 - r, x0 + r, y0 - r, y0 + r}};
-  for (int k = 0; k < kRegionCount; ++k) {
-    if (ranges[k][0] <= x && x < ranges[k][1] && ranges[k][2] <= y && y < ranges[k][3]) return k;
-  }
-  return -1;
-}
-
 }  // namespace
 
 TEST(PipelineTest, PixelArithmetic) {
@@ -208,11 +193,14 @@ TEST(PipelineTest, MatchesTheTableDrivenRuleOnRandomFrames) {
       ASSERT_EQ(bytes(t.grayBuf, t.pixelCount), expected.gray) << size[0] << "x" << size[1];
       ASSERT_EQ(bytes(t.activeMask, t.pixelCount), expected.active) << size[0] << "x" << size[1];
 
+      // Each pixel's region by the maze layout's rule, which gives the
+      // rectangles' table at angle 0.
+      const MazeLayout layout = mazeLayout(s);
       std::vector<int32_t> counts(kRegionCount, 0);
       for (int32_t y = 0; y < t.height; ++y) {
         for (int32_t x = 0; x < t.width; ++x) {
-          const int k = regionOf(x, y, s, t.width, t.height);
-          if (k >= 0) counts[k] += expected.active[y * t.width + x];
+          const int k = regionOf(layout, toMaze(layout, x, y));
+          if (k != kNoRegion) counts[k] += expected.active[y * t.width + x];
         }
       }
       EXPECT_EQ(std::vector<int32_t>(t.regionCount, t.regionCount + kRegionCount), counts)
@@ -328,14 +316,74 @@ TEST(PipelineTest, SaveBackgroundWithoutVideoTakesTheColourBuffer) {
 }
 
 TEST(PipelineTest, AnalysingAFrameAllocatesNothing) {
+  AnalysisSettings turned;
+  turned.boundaryX0 = 30;
+  turned.boundaryY0 = 20;
+  turned.boundaryR = 5;
+  turned.angle = 30;
+  turned.armLength = 18;
+  turned.mazeMask = true;
+  turned.decide = DecideRule::kCentroid;
+  for (const AnalysisSettings& s : {AnalysisSettings(), turned}) {
+    FrameTracker t;
+    prepare(t, 64, 48);
+    g_allocations = 0;
+    g_countAllocations = true;
+    const bool analysed = analyseFrame(t, s) && analyseFrame(t, s);
+    saveBackground(t);
+    g_countAllocations = false;
+    EXPECT_TRUE(analysed);
+    EXPECT_EQ(g_allocations, 0) << "angle " << s.angle;
+  }
+}
+
+// With the maze mask only pixels on the maze can be active: a hand beside
+// the maze, or past an arm's end, never is. The exclude box still blanks
+// its pixels while it is on, and comes back whole when the mask goes.
+TEST(PipelineTest, MazeMaskLeavesOnlyTheMaze) {
   FrameTracker t;
-  prepare(t, 64, 48);
-  AnalysisSettings s;
-  g_allocations = 0;
-  g_countAllocations = true;
-  const bool analysed = analyseFrame(t, s);
-  saveBackground(t);
-  g_countAllocations = false;
-  EXPECT_TRUE(analysed);
-  EXPECT_EQ(g_allocations, 0);
+  prepare(t, 200, 160);
+  t.buildExclusionMask(ExcludeBox{90, 0, 30, 30});
+  auto paint = [&](int32_t x0, int32_t y0, int32_t side) {
+    for (int32_t y = y0; y < y0 + side; ++y) {
+      for (int32_t x = x0; x < x0 + side; ++x) setSourcePixel(t, x, y, 220, 220, 220);
+    }
+  };
+  paint(95, 10, 10);   // in the upper arm and in the exclude box
+  paint(95, 40, 10);   // in the upper arm
+  paint(10, 10, 20);   // a hand beside the maze
+  paint(170, 75, 10);  // in the right arm, past its length
+  AnalysisSettings s = plainSettings(50);
+  s.boundaryX0 = 100;
+  s.boundaryY0 = 80;
+  s.boundaryR = 10;
+  s.armLength = 70;
+  s.pixelCountThreshold = 10;
+  auto active = [&](int32_t x, int32_t y) { return t.activeMask[y * t.width + x] != 0; };
+  struct Case {
+    const char* what;
+    bool mask, box;
+    bool inBox, inArm, hand, pastEnd;
+  };
+  const Case cases[] = {
+      {"no mask", false, false, true, true, true, true},
+      {"mask", true, false, true, true, false, false},
+      {"mask and box", true, true, false, true, false, false},
+      {"box again, without the mask", false, true, false, true, true, true},
+      {"no mask, no box", false, false, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    s.mazeMask = c.mask;
+    s.excludeBox = c.box;
+    ASSERT_TRUE(analyseFrame(t, s));
+    EXPECT_EQ(active(100, 15), c.inBox) << c.what;
+    EXPECT_EQ(active(100, 45), c.inArm) << c.what;
+    EXPECT_EQ(active(15, 15), c.hand) << c.what;
+    EXPECT_EQ(active(175, 80), c.pastEnd) << c.what;
+    EXPECT_EQ(t.currentRegion, REGION_UPPER) << c.what;
+  }
+  // Exactly the box's pixels are excluded again.
+  int excluded = 0;
+  for (int32_t i = 0; i < t.pixelCount; ++i) excluded += t.excludeMask[i];
+  EXPECT_EQ(excluded, 30 * 30);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -138,4 +139,55 @@ TEST(ScorerPlanTest, TraceAndPlotNamesAreUnique) {
   EXPECT_EQ(plan[0].plot, "p/mouse.png");
   options.plotDir.clear();
   EXPECT_TRUE(planOutputs(options)[0].plot.empty());
+}
+
+TEST(ScorerShardTest, ShardsCutTheListIntoNearlyEqualRuns) {
+  for (size_t videos : {0u, 1u, 7u, 20u, 1001u}) {
+    for (int count : {1, 2, 3, 7, 25}) {
+      size_t next = 0;
+      for (int index = 0; index < count; ++index) {
+        const ShardRange shard = shardRange(videos, index, count);
+        EXPECT_EQ(shard.begin, next) << videos << " videos, shard " << index << "/" << count;
+        const size_t length = shard.end - shard.begin;
+        EXPECT_TRUE(length == videos / count || length == videos / count + 1);
+        next = shard.end;
+      }
+      EXPECT_EQ(next, videos) << videos << " videos, " << count << " shards";
+    }
+  }
+  EXPECT_EQ(shardRange(5, 0, 0).end, 5u);  // not sharded: every video
+}
+
+TEST_F(ScorerOutputTest, JoinedShardsAreOneRunInPathOrder) {
+  // Videos that are not there score at once, each with a row of its own.
+  const std::vector<std::string> shuffled = {path("d.avi"), path("a.avi"), path("e 2.avi"),
+                                             path("c.avi"), path("b.avi"), path("e 1.avi"),
+                                             path("a.avi")};
+  std::vector<std::string> sorted = shuffled;
+  std::sort(sorted.begin(), sorted.end());
+  auto run = [&](const std::vector<std::string>& videos, int index, int count) {
+    Options options;
+    options.quiet = true;
+    options.csvPath = "-";
+    options.csvHeader = index == 0;
+    options.shardIndex = index;
+    options.shardCount = count;
+    options.videos = videos;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(runBatch(options, out, err), kExitSomeFailed);
+    std::string text(static_cast<size_t>(std::ftell(out)), '\0');
+    std::rewind(out);
+    EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+    std::fclose(out);
+    std::fclose(err);
+    return text;
+  };
+  const std::string whole = run(sorted, 0, 0);
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 8);
+  for (int count : {1, 3, 7}) {
+    std::string joined;
+    for (int index = 0; index < count; ++index) joined += run(shuffled, index, count);
+    EXPECT_EQ(joined, whole) << count << " shards";
+  }
 }

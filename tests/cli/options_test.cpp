@@ -52,6 +52,7 @@ TEST(ScorerOptionsTest, DefaultsAreTheDesktopControls) {
   EXPECT_FALSE(p.options.json);
   EXPECT_EQ(p.options.jobs, 0);
   EXPECT_FALSE(p.options.quiet);
+  EXPECT_EQ(p.options.shardCount, 0);
   EXPECT_EQ(p.options.videos, std::vector<std::string>{"a.avi"});
 }
 
@@ -60,8 +61,8 @@ TEST(ScorerOptionsTest, GoodValuesAreStored) {
                           "--no-exclude", "--pixel-threshold", "255", "--pixel-count-threshold",
                           "0", "--ratio-threshold", "100", "--background-at", "1.5",
                           "--no-remove-background", "--start", "2", "--animal", "dark", "--csv",
-                          "-", "--no-header", "--trace", "t", "--plot", "p", "-j3", "-q", "a.avi",
-                          "--", "-b.avi"});
+                          "-", "--no-header", "--trace", "t", "--plot", "p", "-j3", "-q",
+                          "--shard", "2/5", "a.avi", "--", "-b.avi"});
   ASSERT_EQ(p.result.outcome, ParseOutcome::kRun) << p.result.message;
   const ScoreOptions& s = p.options.scoring;
   EXPECT_EQ(s.settings.boundaryX0, 700);
@@ -86,6 +87,8 @@ TEST(ScorerOptionsTest, GoodValuesAreStored) {
   EXPECT_EQ(p.options.plotDir, "p");
   EXPECT_EQ(p.options.jobs, 3);
   EXPECT_TRUE(p.options.quiet);
+  EXPECT_EQ(p.options.shardIndex, 2);
+  EXPECT_EQ(p.options.shardCount, 5);
   EXPECT_EQ(p.options.videos, (std::vector<std::string>{"a.avi", "-b.avi"}));
 }
 
@@ -127,6 +130,11 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
       {{"--settings", "", "a.avi"}, "--settings: the path is empty"},
       {{"--settings", "/nonexistent/s.csv", "a.avi"}, "/nonexistent/s.csv: no such settings file"},
       {{"--auto-maze=yes", "a.avi"}, "takes no value"},
+      {{"--shard", "5/5", "a.avi"}, "--shard: expected I/N, shard I (from 0) of N, got '5/5'"},
+      {{"--shard=0/0", "a.avi"}, "--shard: expected I/N"},
+      {{"--shard", "1", "a.avi"}, "--shard: expected I/N"},
+      {{"--shard", "-1/3", "a.avi"}, "--shard: expected I/N"},
+      {{"--shard", "1/3/4", "a.avi"}, "--shard: expected I/N"},
   };
   for (const Case& c : cases) {
     std::string joined;

@@ -261,6 +261,10 @@ TEST_F(ScorerSettingsTest, UnusableFilesNameFileRowAndColumn) {
   options = Options();
   parsed = parse({"--settings", path("day1")}, &options);
   EXPECT_EQ(parsed.message, path("day1") + ": is a folder, not a settings file");
+  // A device that states no size and never ends is read up to the limit.
+  options = Options();
+  parsed = parse({"--settings", "/dev/zero"}, &options);
+  EXPECT_EQ(parsed.message, "/dev/zero: too large for a settings file");
   // Tolerated: trailing empty cells, blank rows, a nameless empty column.
   writeAll(file, "file,x0,\r\nday1/a.avi,5,,,\r\n\r\n,,\r\n");
   options = Options();

@@ -61,7 +61,7 @@ bool click(const std::string& window, int x, int y) {
 
 TEST(EndToEndTest, OpenThroughTheChooserAndRecord) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool missing";
-  ensureApplicationObjects();
+  resetApplicationObjects();
   WorkingFolderGuard workingFolder;
   g_ui->pixelThreshold->value(200);
   // The video alone in a folder, under a name the chooser's first filter shows.

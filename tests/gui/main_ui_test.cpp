@@ -477,7 +477,7 @@ TEST_F(MainUITest, DraggedValueOutputsStepAndStayInRange) {
 // The information text and window of the program as started.
 class InformationWindowTest : public ::testing::Test {
  protected:
-  InformationWindowTest() { ensureApplicationObjects(); }
+  InformationWindowTest() { resetApplicationObjects(); }
 
   static Fl_Widget* buttonLabelled(Fl_Group* group, const char* label) {
     for (int i = 0; i < group->children(); ++i) {

@@ -23,7 +23,7 @@ using namespace scripted;
 class PlayLoopMemoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureApplicationObjects();
+    resetApplicationObjects();
     // Only the animal (level 235) stands above this; the maze's walls are 150.
     g_ui->pixelThreshold->value(200);
     g_ui->pixelCountThreshold->value(1000);

@@ -18,11 +18,8 @@ namespace {
 class PlaybackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureApplicationObjects();
     // No video open: what start-up leaves.
-    g_tracker->mediaDet.reset();
-    g_tracker->streamLength = 0;
-    g_playback->position = 0;
+    resetApplicationObjects();
   }
 
   static std::string clock() { return g_ui->videoClockOut->value(); }

@@ -1,8 +1,10 @@
 #include "playback/processing.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Output.H>
+#include <FL/Fl_Value_Output.H>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +12,7 @@
 #include <vector>
 
 #include "tests/fake_frame_detector.h"
-#include "tests/gui/view_state_guard.h"
+#include "tests/gui/app_fixture.h"
 #include "view/video_box.h"
 
 namespace {
@@ -20,6 +22,7 @@ namespace {
 class ProcessingTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    resetApplicationObjects();
     MainUI& ui = *g_ui;
     ui.removeBackgroundCheck->value(1);
     ui.excludeBoxCheck->value(1);
@@ -74,7 +77,6 @@ class ProcessingTest : public ::testing::Test {
   }
   static bool drawnAtOnce() { return g_ui->videoBox->damage() == 0; }
 
-  ViewStateGuard guard_;
   FakeFrameDetector* fake_ = nullptr;
 };
 

@@ -40,7 +40,7 @@ void runEachCheck(void*) {
 class RecordingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureApplicationObjects();
+    resetApplicationObjects();
     // Only the animal (level 235) stands above this; the maze's walls are 150.
     g_ui->pixelThreshold->value(200);
     g_ui->removeBackgroundCheck->value(1);

@@ -58,7 +58,7 @@ std::string fixed1(double v) {
 }  // namespace
 
 TEST(ScorerAgreementTest, SameNumbersAsTheRecordLoop) {
-  ensureApplicationObjects();
+  resetApplicationObjects();
   WorkingFolderGuard workingFolder;
   const std::string video = scripted::videoDir() + "/sample-40s.avi";
   std::string error;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Image_Surface.H>
+#include <FL/Fl_Value_Output.H>
 #include <FL/fl_draw.H>
 
 #include "view/video_box.h"
@@ -15,7 +18,7 @@
 #include <vector>
 
 #include "tests/fake_frame_detector.h"
-#include "tests/gui/view_state_guard.h"
+#include "tests/gui/app_fixture.h"
 
 namespace {
 
@@ -84,8 +87,8 @@ class VideoBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fl_open_display();
-    // The controls as the window starts, set here so that no test depends on
-    // another's leftovers.
+    // Start-up's black 640 x 480 frame and the controls the tests draw with.
+    resetApplicationObjects();
     MainUI& ui = *g_ui;
     ui.originalButton->value(1);
     ui.processedButton->value(0);
@@ -118,7 +121,6 @@ class VideoBoxTest : public ::testing::Test {
     }
   }
 
-  ViewStateGuard guard_;
   DrawnVideoBox box_;
 };
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -28,7 +27,7 @@ const Codec kCodecs[] = {
     {"raw.avi", 320, 240, 30.0, 24},     {"ffv1.avi", 320, 240, 30.0, 90},
     {"mjpeg.avi", 640, 480, 30.0, 90},   {"mjpeg-ntsc.avi", 320, 240, 30000.0 / 1001, 60},
     {"wmv2.wmv", 320, 240, 30.0, 150},   {"h264.mp4", 800, 600, 30.0, 150},
-    {"h264-25fps.mp4", 320, 240, 25.0, 50},
+    {"h264-25fps.mp4", 320, 240, 25.0, 50}, {"h264-baseline.mp4", 320, 240, 30.0, 90},
 };
 
 class VideoDetectorCodecTest : public ::testing::TestWithParam<Codec> {};
@@ -131,11 +130,7 @@ TEST_P(VideoDetectorCodecTest, ForwardRandomAndFreshGrabsAgree) {
 
 INSTANTIATE_TEST_SUITE_P(AllCodecs, VideoDetectorCodecTest, ::testing::ValuesIn(kCodecs),
                          [](const ::testing::TestParamInfo<Codec>& param) {
-                           std::string name = param.param.file;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
+                           return testNameOf(param.param.file);
                          });
 
 // Frame n of a 30 fps AVI is shown from exactly n / 30 s (stored as n in a

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,15 @@ inline std::string testVideo(const std::string& name) {
 // A real-world sample from the shared fixtures beside the repository.
 inline std::string sharedFixture(const std::string& name) {
   return std::string(VERDAXEL_SOURCE_DIR) + "/../shared/fixtures/" + name;
+}
+
+// A file name as a test name: every character but letters and digits
+// becomes '_'.
+inline std::string testNameOf(std::string file) {
+  for (char& ch : file) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return file;
 }
 
 inline bool fileExists(const std::string& path) {

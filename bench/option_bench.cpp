@@ -1,0 +1,83 @@
+// The scorer's options against a plain run of the same video timed in the
+// same iteration: the counter "ratio" is the option's scoring time over the
+// plain run's. Video: the straight synthetic session (80 s FFV1 at 15 fps),
+// written at the first run into the build folder.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bench/maze_options.h"
+#include "cli/score_video.h"
+#include "tools/maze_scene.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string samplePath() {
+  const std::string path = (fs::path(VERDAXEL_BENCH_VIDEOS) / "sample-ffv1.avi").string();
+  if (fs::exists(path)) return path;
+  fs::create_directories(fs::path(path).parent_path());
+  std::string error;
+  if (!writeSampleSession(path, FixtureCodec::kFfv1Avi, kSampleFramesPerSecond, kSampleSeconds,
+                          &error)) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
+    return std::string();
+  }
+  return path;
+}
+
+ScoreOptions plainOptions() {
+  ScoreOptions options;
+  options.backgroundAt = 1.0;
+  return options;
+}
+
+void BM_MazeOptionVsPlain(benchmark::State& state) {
+  const BenchMazeOption& option = kBenchMazeOptions[state.range(0)];
+  const std::string path = samplePath();
+  state.SetLabel(option.name);
+  if (path.empty()) {
+    state.SkipWithError("cannot write the video");
+    return;
+  }
+  ScoreOptions with = plainOptions();
+  option.apply(&with.settings);
+  double plainTotal = 0;
+  double withTotal = 0;
+  for (auto _ : state) {
+    const Clock::time_point plainStart = Clock::now();
+    const VideoResult plain = scoreVideo(path, plainOptions());
+    const double plainSeconds = secondsSince(plainStart);
+    const Clock::time_point withStart = Clock::now();
+    const VideoResult result = scoreVideo(path, with);
+    const double withSeconds = secondsSince(withStart);
+    if (!plain.ok() || !result.ok()) {
+      state.SkipWithError("the sample was not scored");
+      return;
+    }
+    state.SetIterationTime(withSeconds);
+    plainTotal += plainSeconds;
+    withTotal += withSeconds;
+  }
+  state.counters["plain_s"] = plainTotal / static_cast<double>(state.iterations());
+  state.counters["ratio"] = withTotal / plainTotal;
+}
+BENCHMARK(BM_MazeOptionVsPlain)
+    ->DenseRange(0, static_cast<int>(std::size(kBenchMazeOptions)) - 1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,223 @@
+// The scorer program stopped by real signals in the middle of a batch: the
+// rows, traces and plots of the videos finished are written, nothing half
+// done and no temporary file is left, and the exit status tells the signal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/report.h"
+#include "tests/cli/scorer_fixtures.h"
+
+namespace fs = std::filesystem;
+using namespace scorer_fixtures;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Generous for a sanitizer build on a busy machine; the test never waits longer.
+constexpr std::chrono::seconds kTimeout{120};
+constexpr int kVideos = 6;
+
+// verdaxel-score started on the batch with its output and messages in
+// files. A program still running when the test ends is killed.
+class Scorer {
+ public:
+  Scorer(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
+    std::vector<std::string> all{VERDAXEL_SCORER_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);  // nothing buffered is written twice
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  Scorer(const Scorer&) = delete;
+  Scorer& operator=(const Scorer&) = delete;
+  ~Scorer() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool started() const { return pid_ > 0; }
+  void signal(int number) const { kill(pid_, number); }
+
+  // The wait status once the program has ended (checked every millisecond,
+  // so that the time to the end is measured closely), or nothing.
+  std::optional<int> waitForExit(Clock::time_point deadline) {
+    int status = 0;
+    while (!status_ && Clock::now() < deadline) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+class ScorerInterruptionTest : public ::testing::Test {
+ protected:
+  // Videos long enough for a batch of them to be stopped midway: 240 s of
+  // the sample's script on the small maze, 2,400 steps each.
+  static void SetUpTestSuite() {
+    dir_ = suiteFolder("interruption");
+    const fs::path first = dir_ / "v1.avi";
+    std::string error;
+    ready_ = writeSceneVideo(first.string(), FixtureCodec::kFfv1Avi, smallScene(),
+                             samplePath(smallScene()), 10, 2400, false, &error);
+    if (!ready_) std::fprintf(stderr, "cannot write the video: %s\n", error.c_str());
+    for (int v = 2; ready_ && v <= kVideos; ++v) {
+      fs::copy_file(first, dir_ / ("v" + std::to_string(v) + ".avi"));
+    }
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+  void SetUp() override {
+    ASSERT_TRUE(ready_);
+    run_ = dir_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(run_);
+  }
+
+  // The scorer's command line for the batch, with its outputs in the test's
+  // folder.
+  std::vector<std::string> batch(int jobs) const {
+    std::vector<std::string> args{"-q", "-j", std::to_string(jobs), "--x0", "80", "--y0", "60",
+                                  "--r", "12", "--no-exclude", "--pixel-count-threshold", "100",
+                                  "--background-at", "0.5", "--csv", (run_ / "out.csv").string(),
+                                  "--trace", (run_ / "traces").string(), "--plot",
+                                  (run_ / "plots").string()};
+    for (int v = 1; v <= kVideos; ++v) args.push_back((dir_ / ("v" + std::to_string(v) + ".avi")).string());
+    return args;
+  }
+
+  // The names (without extension) of the files in folder; hidden files
+  // (temporary ones) are counted in *hidden.
+  static std::vector<std::string> stems(const fs::path& folder, int* hidden) {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name[0] == '.') {
+        ++*hidden;
+      } else {
+        names.push_back(entry.path().stem().string());
+      }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Waits until the trace folder holds count traces.
+  void waitForTraces(size_t count, Clock::time_point deadline) const {
+    int hidden = 0;
+    while (stems(run_ / "traces", &hidden).size() < count && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  static fs::path dir_;
+  static bool ready_;
+  fs::path run_;
+};
+
+fs::path ScorerInterruptionTest::dir_;
+bool ScorerInterruptionTest::ready_ = false;
+
+}  // namespace
+
+TEST_F(ScorerInterruptionTest, FinishedVideosAreWrittenAndTheRestLeftOut) {
+  struct Case {
+    int signal;
+    int status;
+    int jobs;
+  };
+  for (const Case c : {Case{SIGINT, 130, 1}, Case{SIGTERM, 143, 2}}) {
+    SCOPED_TRACE(strsignal(c.signal));
+    fs::remove_all(run_);
+    fs::create_directories(run_);
+    Scorer scorer(batch(c.jobs), run_ / "stdout", run_ / "stderr");
+    ASSERT_TRUE(scorer.started());
+    const Clock::time_point deadline = Clock::now() + kTimeout;
+    waitForTraces(2, deadline);
+    scorer.signal(c.signal);
+    const Clock::time_point signalled = Clock::now();
+    const std::optional<int> status = scorer.waitForExit(deadline);
+    const double seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
+    std::printf("%s to exit: %.3f s\n", strsignal(c.signal), seconds);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), c.status);
+    EXPECT_LT(seconds, 10.0);
+
+    // Exactly the videos whose trace was written are in the summary, in
+    // their order, each with its plot; nothing hidden is left behind.
+    int hidden = 0;
+    const std::vector<std::string> traced = stems(run_ / "traces", &hidden);
+    EXPECT_EQ(stems(run_ / "plots", &hidden), traced);
+    EXPECT_EQ(stems(run_, &hidden).size(), 5u);  // out, plots, stderr, stdout, traces
+    EXPECT_EQ(hidden, 0);
+    EXPECT_GE(traced.size(), 2u);
+    EXPECT_LT(traced.size(), static_cast<size_t>(kVideos));
+    const std::vector<std::string> lines = linesOf(readAll((run_ / "out.csv").string()));
+    ASSERT_EQ(lines.size(), traced.size() + 1);
+    EXPECT_EQ(lines[0] + "\n", csvHeaderLine());
+    for (size_t i = 0; i < traced.size(); ++i) {
+      const std::string video = (dir_ / (traced[i] + ".avi")).string();
+      EXPECT_EQ(lines[i + 1].rfind(video + ",", 0), 0u) << lines[i + 1];
+      EXPECT_NE(lines[i + 1].find(",ok,"), std::string::npos) << lines[i + 1];
+    }
+    const std::string said = readAll((run_ / "stderr").string());
+    EXPECT_NE(said.find("stopped by " + std::string(c.signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                        ": " + std::to_string(traced.size()) + " of 6 videos scored"),
+              std::string::npos)
+        << said;
+  }
+}
+
+TEST_F(ScorerInterruptionTest, SecondSignalQuitsAtOnceLeavingNoTemporaryFile) {
+  writeAll((run_ / "out.csv").string(), "an earlier summary\n");
+  Scorer scorer(batch(2), run_ / "stdout", run_ / "stderr");
+  ASSERT_TRUE(scorer.started());
+  const Clock::time_point deadline = Clock::now() + kTimeout;
+  waitForTraces(1, deadline);
+  scorer.signal(SIGINT);
+  scorer.signal(SIGINT);
+  const std::optional<int> status = scorer.waitForExit(deadline);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 130);
+  int hidden = 0;
+  stems(run_, &hidden);
+  stems(run_ / "traces", &hidden);
+  stems(run_ / "plots", &hidden);
+  EXPECT_EQ(hidden, 0);
+  // The summary is the earlier one, or the new one whole when the first
+  // signal's work was done before the second came.
+  const std::string csv = readAll((run_ / "out.csv").string());
+  if (csv != "an earlier summary\n") {
+    EXPECT_EQ(csv.rfind(csvHeaderLine(), 0), 0u) << csv;
+  }
+}

@@ -1,0 +1,694 @@
+#include "tools/lab_scene.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <random>
+
+#include "analysis/regions.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kStep = 0.1;  // the scorer's step, seconds
+
+struct Vec {
+  double x = 0, y = 0;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator*(Vec a, double k) { return {a.x * k, a.y * k}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+double length(Vec a) { return std::sqrt(dot(a, a)); }
+
+using Colour = std::array<double, 3>;
+
+Colour scaled(const Colour& c, double k) { return {c[0] * k, c[1] * k, c[2] * k}; }
+
+// Uniform numbers from a 32-bit generator, the same on every platform.
+class Random {
+ public:
+  explicit Random(uint32_t seed) : engine_(seed) {}
+  double uniform() { return (static_cast<double>(engine_()) + 0.5) / 4294967296.0; }
+  double between(double lo, double hi) { return lo + (hi - lo) * uniform(); }
+  int below(int n) { return std::min(n - 1, static_cast<int>(uniform() * n)); }
+  double gaussian() {
+    const double u1 = uniform();
+    const double u2 = uniform();
+    return std::sqrt(-2 * std::log(u1)) * std::cos(2 * kPi * u2);
+  }
+  uint32_t bits() { return static_cast<uint32_t>(engine_()); }
+
+ private:
+  std::mt19937 engine_;
+};
+
+// Smooth noise in [-1, 1] over the plane: a lattice of random values `cell`
+// apart, blended with a smooth step.
+double latticeValue(int64_t i, int64_t j, uint32_t seed) {
+  uint64_t h = static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull ^
+               static_cast<uint64_t>(j) * 0xC2B2AE3D27D4EB4Full ^ seed * 0x165667B19E3779F9ull;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return static_cast<double>(h & 0xFFFFFF) / 8388607.5 - 1;
+}
+
+double smoothNoise(double x, double y, double cell, uint32_t seed) {
+  const double fx = x / cell;
+  const double fy = y / cell;
+  const double ix = std::floor(fx);
+  const double iy = std::floor(fy);
+  double tx = fx - ix;
+  double ty = fy - iy;
+  tx = tx * tx * (3 - 2 * tx);
+  ty = ty * ty * (3 - 2 * ty);
+  const auto i = static_cast<int64_t>(ix);
+  const auto j = static_cast<int64_t>(iy);
+  const double a = latticeValue(i, j, seed), b = latticeValue(i + 1, j, seed);
+  const double c = latticeValue(i, j + 1, seed), d = latticeValue(i + 1, j + 1, seed);
+  return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
+}
+
+// A picture of linear colour values (before the light), three a pixel.
+struct Canvas {
+  int width = 0, height = 0;
+  std::vector<float> rgb;
+
+  void blend(int x, int y, const Colour& c, double alpha) {
+    float* p =
+        &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+    for (int k = 0; k < 3; ++k)
+      p[k] = static_cast<float>(p[k] * (1 - alpha) + c[static_cast<size_t>(k)] * alpha);
+  }
+};
+
+// Where a painter may blend a pixel: the still canvas, or a frame with its light.
+using Plotter = std::function<void(int x, int y, const Colour& c, double alpha)>;
+using Shader = std::function<Colour(double x, double y)>;
+
+// Fills a convex polygon (corners in either order) with soft coverage at
+// its edges: a pixel whose centre lies on an edge gets half.
+void fillConvex(const std::vector<Vec>& corners, int width, int height, const Shader& shade,
+                double alpha, const Plotter& plot) {
+  const size_t n = corners.size();
+  if (n < 3) return;
+  Vec mid;
+  for (const Vec& p : corners) mid = mid + p;
+  mid = mid * (1.0 / static_cast<double>(n));
+  struct Edge {
+    Vec normal;
+    double offset;
+  };
+  std::vector<Edge> edges;
+  double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+  for (size_t i = 0; i < n; ++i) {
+    const Vec a = corners[i];
+    const Vec b = corners[(i + 1) % n];
+    x0 = std::min(x0, a.x), y0 = std::min(y0, a.y), x1 = std::max(x1, a.x), y1 = std::max(y1, a.y);
+    const Vec d = b - a;
+    const double len = length(d);
+    if (len < 1e-9) continue;
+    Vec normal{d.y / len, -d.x / len};
+    if (dot(normal, mid - a) > 0) normal = normal * -1;  // outward
+    edges.push_back({normal, dot(normal, a)});
+  }
+  const int xs = std::max(0, static_cast<int>(std::floor(x0)) - 1);
+  const int xe = std::min(width - 1, static_cast<int>(std::ceil(x1)) + 1);
+  const int ys = std::max(0, static_cast<int>(std::floor(y0)) - 1);
+  const int ye = std::min(height - 1, static_cast<int>(std::ceil(y1)) + 1);
+  for (int y = ys; y <= ye; ++y) {
+    for (int x = xs; x <= xe; ++x) {
+      const Vec p{x + 0.5, y + 0.5};
+      double outside = -1e18;
+      for (const Edge& e : edges) outside = std::max(outside, dot(e.normal, p) - e.offset);
+      const double cover = std::clamp(0.5 - outside, 0.0, 1.0);
+      if (cover > 0) plot(x, y, shade(p.x, p.y), alpha * cover);
+    }
+  }
+}
+
+// A round-ended stroke from a to b, `soft` pixels of fading at its edge.
+void fillCapsule(Vec a, Vec b, double radius, double soft, int width, int height,
+                 const Colour& colour, const Plotter& plot) {
+  const int xs = std::max(0, static_cast<int>(std::floor(std::min(a.x, b.x) - radius - soft)));
+  const int xe =
+      std::min(width - 1, static_cast<int>(std::ceil(std::max(a.x, b.x) + radius + soft)));
+  const int ys = std::max(0, static_cast<int>(std::floor(std::min(a.y, b.y) - radius - soft)));
+  const int ye =
+      std::min(height - 1, static_cast<int>(std::ceil(std::max(a.y, b.y) + radius + soft)));
+  const Vec d = b - a;
+  const double dd = std::max(dot(d, d), 1e-12);
+  for (int y = ys; y <= ye; ++y) {
+    for (int x = xs; x <= xe; ++x) {
+      const Vec p{x + 0.5, y + 0.5};
+      const double f = std::clamp(dot(p - a, d) / dd, 0.0, 1.0);
+      const double dist = length(p - (a + d * f)) - radius;
+      const double cover = std::clamp(0.5 - dist / std::max(soft, 1.0), 0.0, 1.0);
+      if (cover > 0) plot(x, y, colour, cover);
+    }
+  }
+}
+
+// An ellipse centred at c with half-axes a (along dir) and b, soft-edged.
+void fillEllipse(Vec c, Vec dir, double a, double b, double soft, int width, int height,
+                 const Colour& colour, const Plotter& plot) {
+  const double reach = std::max(a, b) + soft + 1;
+  const int xs = std::max(0, static_cast<int>(std::floor(c.x - reach)));
+  const int xe = std::min(width - 1, static_cast<int>(std::ceil(c.x + reach)));
+  const int ys = std::max(0, static_cast<int>(std::floor(c.y - reach)));
+  const int ye = std::min(height - 1, static_cast<int>(std::ceil(c.y + reach)));
+  const Vec side{-dir.y, dir.x};
+  for (int y = ys; y <= ye; ++y) {
+    for (int x = xs; x <= xe; ++x) {
+      const Vec p = Vec{x + 0.5, y + 0.5} - c;
+      const double s = dot(p, dir) / a;
+      const double t = dot(p, side) / b;
+      const double rho = std::sqrt(s * s + t * t);
+      const double dist = (rho - 1) * std::min(a, b);
+      const double cover = std::clamp(0.5 - dist / std::max(soft, 0.5), 0.0, 1.0);
+      if (cover > 0) plot(x, y, colour, cover);
+    }
+  }
+}
+
+// A point of the animal's path in maze coordinates.
+struct Waypoint {
+  double time;
+  double u, v;
+};
+
+}  // namespace
+
+int labRegionAt(const LabTruth& truth, double x, double y) {
+  const double a = truth.angle * kPi / 180;
+  const double dx = x - truth.x0;
+  const double dy = y - truth.y0;
+  const double u = std::cos(a) * dx + std::sin(a) * dy;
+  const double v = -std::sin(a) * dx + std::cos(a) * dy;
+  const double r = truth.r;
+  const bool acrossClosed = u >= -r && u < r;
+  const bool acrossOpen = v >= -r && v < r;
+  if (acrossClosed && acrossOpen) return REGION_CENTER;
+  if (acrossClosed) return v < 0 ? REGION_UPPER : REGION_LOWER;
+  if (acrossOpen) return u < 0 ? REGION_LEFT : REGION_RIGHT;
+  return -1;
+}
+
+std::string labSceneProblem(const LabScene& s) {
+  char text[160];
+  auto problem = [&text](const char* what, double value) {
+    std::snprintf(text, sizeof text, "%s (%g)", what, value);
+    return std::string(text);
+  };
+  if (s.width < 64 || s.width > 1920 || s.width % 2 != 0)
+    return problem("width must be even, 64 to 1920", s.width);
+  if (s.height < 64 || s.height > 1080 || s.height % 2 != 0)
+    return problem("height must be even, 64 to 1080", s.height);
+  if (!(s.armHalfWidth >= 2)) return problem("arm half-width below 2 px", s.armHalfWidth);
+  if (!(s.armLength >= 2 * s.armHalfWidth))
+    return problem("arms shorter than their width", s.armLength);
+  if (!(s.wallHeight >= 0 && s.wallHeight <= s.armLength))
+    return problem("wall height out of range", s.wallHeight);
+  if (!(s.wallThickness >= 1)) return problem("wall thickness below 1 px", s.wallThickness);
+  if (!std::isfinite(s.angle) || !std::isfinite(s.centerX) || !std::isfinite(s.centerY))
+    return "angle and centre must be finite";
+  if (!(s.light > 0 && s.light <= 2)) return problem("light level out of (0, 2]", s.light);
+  if (!(s.unevenLight >= 0 && s.unevenLight < 1))
+    return problem("uneven light out of [0, 1)", s.unevenLight);
+  if (!(s.noise >= 0 && s.noise <= 60)) return problem("noise out of [0, 60]", s.noise);
+  if (!(s.animalLength >= 0 && s.animalLength <= 4 * s.armLength))
+    return problem("animal length out of range", s.animalLength);
+  if (!(s.cameraHeight == 0 || s.cameraHeight > 1.5 * s.wallHeight))
+    return problem("camera not above the walls", s.cameraHeight);
+  if (s.fps < 1 || s.fps > 120) return problem("frame rate out of 1..120", s.fps);
+  if (!(s.seconds > 0 && s.seconds <= 3600)) return problem("length out of (0, 3600] s", s.seconds);
+  if (s.quality < 0 || s.quality > 51) return problem("quality out of 0..51", s.quality);
+  return {};
+}
+
+struct LabScenePainter::Impl {
+  LabScene scene;
+  double angle = 0;  // normalised into (-90, 90]
+  double cosA = 1, sinA = 0;
+  Vec camera;
+  double cameraHeight = 0;
+  double animalLength = 0;
+  Colour tint{1, 1, 1};
+  std::vector<uint8_t> still;  // the lit scene without the animal and the hand
+  std::vector<float> gain;     // the light at each pixel
+  std::vector<int16_t> noiseTable;
+  std::vector<Waypoint> path;
+  double handStart = 0, handEnd = 0;  // the hand is in view between these times
+  Vec handTarget, handFrom;
+  Colour handColour{};
+  Colour animalColour{}, tailColour{};
+  LabTruth truth;
+
+  explicit Impl(const LabScene& s);
+
+  // Picture point of maze point (u, v) at height h above the floor.
+  Vec picture(double u, double v, double h = 0) const {
+    const Vec p{scene.centerX + cosA * u - sinA * v, scene.centerY + sinA * u + cosA * v};
+    return camera + (p - camera) * (cameraHeight / (cameraHeight - h));
+  }
+  Vec maze(double x, double y) const {
+    const double dx = x - scene.centerX, dy = y - scene.centerY;
+    return {cosA * dx + sinA * dy, -sinA * dx + cosA * dy};
+  }
+  // Whether a picture point lies on or close beside the maze.
+  bool nearMaze(Vec p, double margin) const {
+    const Vec m = maze(p.x, p.y);
+    const double r = scene.armHalfWidth + scene.wallThickness + margin;
+    const double l = scene.armLength + margin;
+    return (std::abs(m.x) < r && std::abs(m.y) < l) || (std::abs(m.y) < r && std::abs(m.x) < l);
+  }
+  void paintStill(Random& random);
+  void planPath(Random& random);
+  Vec animalAt(double t, Vec* heading) const;
+  void paintMoving(int frame, uint8_t* rgb, int stride) const;
+};
+
+LabScenePainter::Impl::Impl(const LabScene& s) : scene(s) {
+  angle = std::remainder(s.angle, 180.0);
+  if (angle <= -90) angle += 180;
+  cosA = std::cos(angle * kPi / 180);
+  sinA = std::sin(angle * kPi / 180);
+  camera = {s.cameraX >= 0 ? s.cameraX : s.width / 2.0,
+            s.cameraY >= 0 ? s.cameraY : s.height / 2.0};
+  cameraHeight = s.cameraHeight > 0 ? s.cameraHeight : 2 * s.armLength;
+  animalLength = s.animalLength > 0 ? s.animalLength : 1.5 * s.armHalfWidth;
+  if (s.warm) tint = {1.0, 0.84, 0.6};
+
+  Random random(s.seed * 2654435761u + 12345u);
+  paintStill(random);
+  planPath(random);
+
+  noiseTable.resize(4096);
+  for (int16_t& n : noiseTable)
+    n = static_cast<int16_t>(std::lround(std::clamp(random.gaussian(), -4.0, 4.0) * s.noise * 16));
+
+  truth.x0 = s.centerX;
+  truth.y0 = s.centerY;
+  truth.r = s.armHalfWidth;
+  truth.angle = angle;
+  truth.armLength = s.armLength;
+  const double bodyA = animalLength / 2, bodyB = animalLength * 0.22;
+  truth.animalArea = kPi * (bodyA * bodyB + animalLength * animalLength * 0.2 * 0.14);
+  const int frames = static_cast<int>(std::lround(s.seconds * s.fps));
+  for (int k = 0; k * kStep < s.seconds - 1e-9; ++k) {
+    LabStep step;
+    step.time = k * kStep;
+    const int frame = std::min(frames - 1, static_cast<int>(std::floor(step.time * s.fps + 1e-9)));
+    Vec heading;
+    const Vec at = animalAt(static_cast<double>(frame) / s.fps, &heading);
+    step.x = at.x;
+    step.y = at.y;
+    step.region = labRegionAt(truth, at.x, at.y);
+    truth.steps.push_back(step);
+  }
+}
+
+void LabScenePainter::Impl::paintStill(Random& random) {
+  const LabScene& s = scene;
+  const int w = s.width, h = s.height;
+  Canvas canvas;
+  canvas.width = w;
+  canvas.height = h;
+  canvas.rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  const Plotter plot = [&canvas](int x, int y, const Colour& c, double alpha) {
+    canvas.blend(x, y, c, alpha);
+  };
+  const uint32_t texSeed = random.bits();
+  const double scale = std::max(w, h) / 640.0;  // texture sizes follow the frame
+
+  // The surround: a dark floor, a light bench or a blue-gray desk, blotchy.
+  const Colour surrounds[] = {{45, 42, 40}, {195, 192, 185}, {105, 115, 130}, {150, 140, 120}};
+  const Colour ground = surrounds[random.below(4)];
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double blotch = 0.12 * smoothNoise(x, y, 60 * scale, texSeed) +
+                            0.04 * smoothNoise(x, y, 7 * scale, texSeed + 1);
+      canvas.blend(x, y, scaled(ground, 1 + blotch), 1);
+    }
+
+  const double r = s.armHalfWidth;
+  const double l = s.armLength;
+  // A lower platform or table top under the centre, seen between the arms.
+  if (s.platform) {
+    const double drop = 0.5 * l;
+    const double half = r * random.between(2.2, 3.2);
+    const Colour top = random.uniform() < 0.5 ? Colour{70, 72, 78} : Colour{215, 212, 205};
+    std::vector<Vec> corners;
+    const bool round = random.uniform() < 0.4;
+    const double turn = random.uniform() < 0.5 ? 0 : kPi / 4;
+    const int sides = round ? 48 : 4;
+    for (int i = 0; i < sides; ++i) {
+      const double a = turn + (i + 0.5) * 2 * kPi / sides;
+      const double reach = round ? half : half * std::sqrt(2.0);
+      corners.push_back(picture(reach * std::cos(a), reach * std::sin(a), -drop));
+    }
+    fillConvex(
+        corners, w, h,
+        [&](double x, double y) {
+          return scaled(top, 1 + 0.05 * smoothNoise(x, y, 9 * scale, texSeed + 2));
+        },
+        1, plot);
+  }
+
+  // Clutter on the surround: a box and cables, clear of the maze.
+  if (s.clutter) {
+    for (int tries = 0, boxes = 0; tries < 40 && boxes < 1; ++tries) {
+      const Vec c{random.between(0, w), random.between(0, h)};
+      const double bw = random.between(0.08, 0.2) * w, bh = random.between(0.08, 0.2) * h;
+      const std::vector<Vec> corners{c, c + Vec{bw, 0}, c + Vec{bw, bh}, c + Vec{0, bh}};
+      bool clear = true;
+      for (int i = 0; i <= 8 && clear; ++i)
+        for (int j = 0; j <= 8 && clear; ++j)
+          clear = !nearMaze(c + Vec{bw * i / 8, bh * j / 8}, 0.3 * s.wallHeight + 8);
+      if (!clear) continue;
+      const Colour box = random.uniform() < 0.5 ? Colour{30, 30, 32} : Colour{225, 225, 220};
+      fillConvex(
+          corners, w, h, [&](double, double) { return box; }, 1, plot);
+      ++boxes;
+    }
+    const Colour cables[] = {{20, 20, 20}, {230, 230, 230}, {40, 60, 150}};
+    for (int tries = 0, drawn = 0; tries < 60 && drawn < 3; ++tries) {
+      // A bent cable from one frame edge to another point.
+      const Vec a{random.uniform() < 0.5 ? 0.0 : w * 1.0, random.between(0, h)};
+      const Vec b{random.between(0, w), random.uniform() < 0.5 ? 0.0 : h * 1.0};
+      const Vec bend{random.between(0, w), random.between(0, h)};
+      const double thick = random.between(1.5, 3.5) * scale;
+      std::vector<Vec> points;
+      bool clear = true;
+      for (int i = 0; i <= 40 && clear; ++i) {
+        const double t = i / 40.0;
+        const Vec p = a * ((1 - t) * (1 - t)) + bend * (2 * t * (1 - t)) + b * (t * t);
+        clear = !nearMaze(p, 0.3 * s.wallHeight + thick + 6);
+        points.push_back(p);
+      }
+      if (!clear) continue;
+      const Colour cable = cables[random.below(3)];
+      for (size_t i = 0; i + 1 < points.size(); ++i)
+        fillCapsule(points[i], points[i + 1], thick, 1, w, h, cable, plot);
+      ++drawn;
+    }
+  }
+
+  // The maze floor: four arms and the centre, wood grain along each arm or
+  // even acrylic with a broad sheen.
+  const bool wood = s.material == ArmMaterial::kWood;
+  const Colour woods[] = {{160, 118, 75}, {190, 160, 120}, {120, 85, 55}};
+  const Colour acrylics[] = {{32, 32, 34}, {110, 112, 116}, {215, 215, 212}};
+  const Colour floorColour = wood ? woods[random.below(3)] : acrylics[random.below(3)];
+  const double grainPeriod = random.between(3, 6) * scale;
+  auto floorShade = [&](bool alongV) {
+    return [&, alongV](double x, double y) {
+      const Vec m = maze(x, y);
+      const double across = alongV ? m.x : m.y;
+      const double along = alongV ? m.y : m.x;
+      double k;
+      if (wood) {
+        k = 1 +
+            0.07 * std::sin(2 * kPi * across / grainPeriod +
+                            1.5 * smoothNoise(along, across, 40 * scale, texSeed + 3)) +
+            0.05 * smoothNoise(along, across * 4, 25 * scale, texSeed + 4);
+      } else {
+        k = 1 + 0.08 * smoothNoise(x, y, 120 * scale, texSeed + 5);
+      }
+      return scaled(floorColour, k);
+    };
+  };
+  const auto rect = [&](double u0, double v0, double u1, double v1, double height) {
+    return std::vector<Vec>{picture(u0, v0, height), picture(u1, v0, height),
+                            picture(u1, v1, height), picture(u0, v1, height)};
+  };
+  fillConvex(rect(-l, -r, l, r, 0), w, h, floorShade(false), 1, plot);
+  fillConvex(rect(-r, -l, r, l, 0), w, h, floorShade(true), 1, plot);
+
+  // Walls along the closed arms and across their ends: boxes seen from
+  // above, each face the camera can see drawn, then the top.
+  if (s.wallHeight > 0) {
+    const double t = s.wallThickness;
+    const double hh = s.wallHeight;
+    const Colour wallColour = wood ? scaled(floorColour, 0.9) : Colour{235, 240, 245};
+    const double wallAlpha = wood ? 1 : 0.22;
+    const Vec cameraMaze = maze(camera.x, camera.y);
+    std::vector<std::array<double, 4>> walls;  // u0, v0, u1, v1
+    for (const double side : {-1.0, 1.0}) {
+      walls.push_back({-r - t, side > 0 ? r : -l, -r, side > 0 ? l : -r});
+      walls.push_back({r, side > 0 ? r : -l, r + t, side > 0 ? l : -r});
+      walls.push_back({-r - t, side > 0 ? l - t : -l, r + t, side > 0 ? l : -l + t});
+    }
+    for (const auto& b : walls) {
+      const double u0 = b[0], v0 = b[1], u1 = b[2], v1 = b[3];
+      struct Face {
+        double ua, va, ub, vb;  // the face's base edge
+        Vec outward;
+        double light;
+      };
+      const Face faces[] = {{u0, v0, u0, v1, {-1, 0}, 0.72},
+                            {u1, v0, u1, v1, {1, 0}, 0.62},
+                            {u0, v0, u1, v0, {0, -1}, 0.8},
+                            {u0, v1, u1, v1, {0, 1}, 0.55}};
+      for (const Face& f : faces) {
+        const Vec base{f.ua, f.va};
+        if (dot(cameraMaze - base, f.outward) <= 0) continue;  // facing away from the camera
+        const std::vector<Vec> quad{picture(f.ua, f.va), picture(f.ub, f.vb),
+                                    picture(f.ub, f.vb, hh), picture(f.ua, f.va, hh)};
+        const bool alongV = f.outward.x != 0;
+        fillConvex(
+            quad, w, h,
+            [&, alongV](double x, double y) {
+              const Vec m = maze(x, y);
+              const double along = alongV ? m.y : m.x;
+              if (!wood) {
+                // Reflections: bright streaks slanting along the wall.
+                const double streak = std::pow(
+                    std::max(0.0, std::sin(along / (9 * scale) +
+                                           2 * smoothNoise(x, y, 30 * scale, texSeed + 6))),
+                    8.0);
+                return scaled(wallColour, 0.7 + 0.6 * streak);
+              }
+              return scaled(wallColour, f.light * (1 + 0.05 * std::sin(along / grainPeriod)));
+            },
+            wallAlpha, plot);
+      }
+      const Colour topColour = wood ? scaled(wallColour, 1.12) : Colour{250, 252, 255};
+      fillConvex(
+          rect(u0, v0, u1, v1, hh), w, h, [&](double, double) { return topColour; }, wood ? 1 : 0.7,
+          plot);
+    }
+  }
+
+  // The light: a fall-off across the picture in a random direction and a
+  // vignette; its colour from the tint.
+  const double dirA = random.between(0, 2 * kPi);
+  const Vec dir{std::cos(dirA), std::sin(dirA)};
+  const double halfDiag = 0.5 * std::hypot(w, h);
+  gain.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  still.resize(gain.size() * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Vec p = Vec{x + 0.5, y + 0.5} - Vec{w / 2.0, h / 2.0};
+      const double ramp = 0.5 + 0.5 * dot(p, dir) / halfDiag;
+      const double edge = length(p) / halfDiag;
+      const double g = s.light * (1 - s.unevenLight * ramp) * (1 - 0.2 * edge * edge);
+      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+      gain[i] = static_cast<float>(g);
+      for (size_t k = 0; k < 3; ++k)
+        still[3 * i + k] = static_cast<uint8_t>(
+            std::clamp(std::lround(canvas.rgb[3 * i + k] * g * tint[k]), 0L, 255L));
+    }
+}
+
+void LabScenePainter::Impl::planPath(Random& random) {
+  const LabScene& s = scene;
+  const double r = s.armHalfWidth;
+  const double deepest = std::max(r + 2, s.armLength - 0.7 * animalLength);
+  const double speed = s.armLength / 1.4;                 // pixels a second when walking
+  const Vec arms[] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};  // upper, right, lower, left in (u, v)
+  double t = 0;
+  Vec at{random.between(-0.2, 0.2) * r, random.between(-0.2, 0.2) * r};
+  path.push_back({t, at.x, at.y});
+  auto walkTo = [&](Vec to) {
+    const double d = length(to - at);
+    t += d / (speed * random.between(0.6, 1.4));
+    at = to;
+    path.push_back({t, at.x, at.y});
+  };
+  auto pause = [&](double lo, double hi) {
+    t += random.between(lo, hi);
+    path.push_back({t, at.x, at.y});
+  };
+  pause(0.3, 1.5);
+  while (t < s.seconds + 1) {
+    const Vec arm = arms[random.below(4)];
+    const double kind = random.uniform();
+    const double lateral = random.between(-0.25, 0.25) * r;
+    const Vec side{-arm.y, arm.x};
+    if (length(at) > r) walkTo({random.between(-0.2, 0.2) * r, random.between(-0.2, 0.2) * r});
+    if (kind < 0.6) {
+      walkTo(arm * random.between(0.45, 1.0) * deepest + side * lateral);
+      pause(0.3, 2.5);
+    } else if (kind < 0.85) {
+      walkTo(arm * (r + animalLength * random.between(0.3, 0.6)) + side * lateral);  // a peek
+      pause(0.2, 1.0);
+    } else {
+      pause(0.3, 1.5);
+    }
+  }
+  // The hand reaches in between two arms, beside the maze, and back out.
+  if (s.clutter) {
+    const double diagonal = kPi / 4 + kPi / 2 * random.below(4);
+    const Vec out = Vec{std::cos(diagonal), std::sin(diagonal)};
+    const Vec target = out * (s.armLength * 0.95);
+    handTarget = picture(target.x, target.y);
+    handFrom = picture(out.x * s.armLength * 3, out.y * s.armLength * 3);
+    handStart = random.between(0.2, 0.5) * s.seconds;
+    handEnd = handStart + std::min(3.0, 0.3 * s.seconds);
+    const Colour hands[] = {{215, 165, 135}, {90, 120, 200}, {235, 235, 230}};
+    handColour = hands[random.below(3)];
+  }
+  animalColour = s.darkAnimal ? Colour{30, 27, 26} : Colour{236, 230, 226};
+  tailColour = s.darkAnimal ? Colour{62, 52, 50} : Colour{225, 170, 160};
+}
+
+Vec LabScenePainter::Impl::animalAt(double t, Vec* heading) const {
+  size_t i = 0;
+  while (i + 1 < path.size() && path[i + 1].time <= t) ++i;
+  auto move = [this](size_t to) {  // the step from path point to - 1 to point to
+    return Vec{path[to].u - path[to - 1].u, path[to].v - path[to - 1].v};
+  };
+  Vec m{path[i].u, path[i].v};
+  Vec dir{0, -1};
+  // Heading along the move under way, else the last move made.
+  if (i + 1 < path.size() && length(move(i + 1)) > 1e-6) {
+    const Waypoint& a = path[i];
+    const Waypoint& b = path[i + 1];
+    const double f = std::clamp((t - a.time) / std::max(b.time - a.time, 1e-9), 0.0, 1.0);
+    m = {a.u + f * (b.u - a.u), a.v + f * (b.v - a.v)};
+    dir = move(i + 1) * (1 / length(move(i + 1)));
+  } else {
+    for (size_t j = i; j > 0; --j) {
+      if (length(move(j)) > 1e-6) {
+        dir = move(j) * (1 / length(move(j)));
+        break;
+      }
+    }
+  }
+  const Vec p = picture(m.x, m.y);
+  *heading = picture(m.x + dir.x, m.y + dir.y) - p;
+  *heading = *heading * (1 / std::max(length(*heading), 1e-9));
+  return p;
+}
+
+void LabScenePainter::Impl::paintMoving(int frame, uint8_t* rgb, int stride) const {
+  const int w = scene.width, h = scene.height;
+  const double t = static_cast<double>(frame) / scene.fps;
+  const Plotter plot = [&](int x, int y, const Colour& c, double alpha) {
+    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+    uint8_t* p = rgb + static_cast<std::ptrdiff_t>(y) * stride + 3 * x;
+    for (size_t k = 0; k < 3; ++k) {
+      const double lit = std::min(255.0, c[k] * gain[i] * tint[k]);
+      p[k] = static_cast<uint8_t>(std::lround(p[k] * (1 - alpha) + lit * alpha));
+    }
+  };
+  // The animal: a tail, a body and a head, with soft fur edges.
+  Vec dir;
+  const Vec body = animalAt(t, &dir);
+  const double len = animalLength;
+  const Vec side{-dir.y, dir.x};
+  const double soft = std::max(1.0, 0.08 * len);
+  Vec tail = body - dir * (0.5 * len);
+  const double wave = std::sin(t * 3 + scene.seed);
+  const int pieces = 8;
+  for (int i = 0; i < pieces; ++i) {
+    const double f = (i + 1.0) / pieces;
+    const Vec next = body - dir * (0.5 * len + 0.9 * len * f) + side * (0.25 * len * wave * f * f);
+    fillCapsule(tail, next, std::max(0.6, 0.06 * len * (1 - 0.8 * f)), 1, w, h, tailColour, plot);
+    tail = next;
+  }
+  fillEllipse(body, dir, 0.5 * len, 0.22 * len, soft, w, h, animalColour, plot);
+  fillEllipse(body + dir * (0.5 * len), dir, 0.2 * len, 0.14 * len, soft, w, h, animalColour, plot);
+  // The hand, when in view: a forearm, a palm and fingers.
+  if (scene.clutter && t >= handStart && t < handEnd) {
+    const double span = handEnd - handStart;
+    const double f =
+        std::min({1.0, (t - handStart) / (0.35 * span), (handEnd - t) / (0.35 * span)});
+    const Vec toward = handTarget - handFrom;
+    const Vec inward = toward * (1 / std::max(length(toward), 1e-9));
+    const Vec tip = handFrom + toward * (0.6 + 0.4 * f);
+    const double size = 0.9 * scene.armHalfWidth;
+    const Vec across{-inward.y, inward.x};
+    fillCapsule(tip - inward * (4 * size), handFrom - inward * size, 0.7 * size, 1.5, w, h,
+                scaled(handColour, 0.92), plot);
+    fillEllipse(tip - inward * (1.6 * size), inward, 1.1 * size, 0.9 * size, 1.5, w, h, handColour,
+                plot);
+    for (int finger = -2; finger <= 1; ++finger) {
+      const Vec root = tip - inward * (1.0 * size) + across * (0.42 * size * (finger + 0.5));
+      fillCapsule(root, root + inward * (0.9 * size), 0.17 * size, 1, w, h, handColour, plot);
+    }
+  }
+}
+
+LabScenePainter::LabScenePainter(const LabScene& scene) : impl_(std::make_unique<Impl>(scene)) {}
+LabScenePainter::~LabScenePainter() = default;
+
+const LabTruth& LabScenePainter::truth() const { return impl_->truth; }
+
+void LabScenePainter::paintEmpty(uint8_t* rgb, int stride) const {
+  const Impl& m = *impl_;
+  const size_t rowBytes = 3 * static_cast<size_t>(m.scene.width);
+  for (int y = 0; y < m.scene.height; ++y)
+    std::copy_n(m.still.data() + static_cast<size_t>(y) * rowBytes, rowBytes,
+                rgb + static_cast<std::ptrdiff_t>(y) * stride);
+}
+
+void LabScenePainter::paintFrame(int frame, uint8_t* rgb, int stride) const {
+  const Impl& m = *impl_;
+  paintEmpty(rgb, stride);
+  m.paintMoving(frame, rgb, stride);
+  if (m.scene.noise <= 0) return;
+  // Sensor noise: a fresh draw per frame, per pixel and channel.
+  uint32_t state =
+      0x9E3779B9u ^ (m.scene.seed * 0x85EBCA6Bu) ^ (static_cast<uint32_t>(frame) * 0xC2B2AE35u);
+  if (state == 0) state = 1;
+  for (int y = 0; y < m.scene.height; ++y) {
+    uint8_t* row = rgb + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int i = 0; i < 3 * m.scene.width; ++i) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      const int n = m.noiseTable[state & 4095u];
+      row[i] = static_cast<uint8_t>(std::clamp(row[i] + (n + (n >= 0 ? 8 : -8)) / 16, 0, 255));
+    }
+  }
+}
+
+bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* truth,
+                   std::string* error) {
+  const std::string problem = labSceneProblem(scene);
+  if (!problem.empty()) {
+    if (error != nullptr) *error = "cannot draw the scene: " + problem;
+    return false;
+  }
+  const LabScenePainter painter(scene);
+  FixtureVideoSpec spec;
+  spec.codec = scene.codec;
+  spec.width = scene.width;
+  spec.height = scene.height;
+  spec.fpsNum = scene.fps;
+  spec.frameCount = std::max(1, static_cast<int>(std::lround(scene.seconds * scene.fps)));
+  // A lab camera's loss when none is asked for.
+  spec.quality = scene.quality > 0                        ? scene.quality
+                 : scene.codec == FixtureCodec::kMpeg4Avi ? 6
+                                                          : 26;
+  if (truth != nullptr) *truth = painter.truth();
+  return writeFixtureVideo(
+      path, spec,
+      [&](int frame, uint8_t* rgb, int stride) { painter.paintFrame(frame, rgb, stride); }, error);
+}

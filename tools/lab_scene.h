@@ -1,0 +1,130 @@
+#pragma once
+// A plus maze as a lab camera films it from above, with the animal's true
+// path: the test scene for finding the maze, the background and the animal
+// in real footage.
+//
+// What a LabScene shows, all of it drawn in the maze's own coordinates and
+// turned by `angle` about the centre:
+//   - a surround of desk, floor or bench with blotches, and a lower platform
+//     or table top around the centre, seen between the arms;
+//   - four arms of wood (grain along the arm) or acrylic (even with a sheen),
+//     2R wide between the walls, each `armLength` from the centre;
+//   - walls along the closed arms, `wallHeight` tall, in perspective from a
+//     camera above `cameraX`, `cameraY`: their tops lean away from the
+//     camera, so tall walls take more of the picture than the floor between
+//     them; acrylic walls are clear, with reflections along them;
+//   - light falling off across the picture, dim and warm if asked, sensor
+//     noise in every frame, and the loss of the codec the video is written with;
+//   - beside the maze: cables, a box, and a hand that reaches in and out;
+//   - an animal (a soft-edged body, a head and a tail), dark or light, present
+//     from the first frame and walking a path made from the seed: in and out
+//     of arms, pausing, peeking.
+//
+// Maze coordinates: with dx = x - centerX, dy = y - centerY and a = angle
+// (clockwise on screen, y down), u = cos(a) dx + sin(a) dy runs along the
+// open arms (u > 0: the right arm) and v = -sin(a) dx + cos(a) dy along the
+// closed arms (v < 0: the upper arm). The five regions are the straight
+// maze's in (u, v): upper |u| < R, v <= -R; lower |u| < R, v >= R; right
+// |v| < R, u >= R; left |v| < R, u <= -R; centre |u| < R, |v| < R. At angle 0
+// and a whole-pixel centre these are exactly the region rectangles of
+// X0 = centerX, Y0 = centerY, R (pixel x spans [x, x + 1)).
+//
+// Usage:
+//   LabScene scene;  scene.angle = 30;  scene.seed = 7;  ...
+//   LabTruth truth;  std::string error;
+//   bool ok = writeLabScene("scene.mp4", scene, &truth, &error);
+// or paint single frames with a LabScenePainter (tests of one picture).
+// Link `verdaxel_lab_scene`.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/fixture_video.h"
+
+enum class ArmMaterial {
+  kWood,     // grained wood, walls of the same wood
+  kAcrylic,  // even matt or glossy acrylic floor, clear walls with reflections
+};
+
+struct LabScene {
+  uint32_t seed = 1;  // picks the surround, clutter, textures and path
+  int width = 640;    // frame size, pixels, even, 64..1920 x 64..1080
+  int height = 480;
+  // The closed arms' axis from the vertical, clockwise, degrees, (-90, 90]; the
+  // closed pair is the one along it (at 60 the pair further from the vertical).
+  double angle = 0;
+  double centerX = 320;  // maze centre, pixels (pixel x spans [x, x + 1))
+  double centerY = 240;
+  double armHalfWidth = 28;  // R: half-width of the arm floor between the walls, pixels
+  double armLength = 200;    // centre to each arm's end, pixels
+  double wallHeight = 60;    // closed arms' walls, pixels at the floor's scale; 0: no walls
+  double wallThickness = 4;  // pixels
+  ArmMaterial material = ArmMaterial::kWood;
+  bool darkAnimal = true;     // a black mouse; false: a white one
+  double animalLength = 0;    // body, nose to the root of the tail, pixels; 0: 1.5 R
+  double light = 1;           // light level: 1 well lit, 0.35 dim
+  bool warm = false;          // warm (tungsten) light
+  double unevenLight = 0.35;  // share by which the light falls off across the picture
+  double noise = 3;           // sensor noise, standard deviation in gray levels
+  bool platform = true;       // a lower platform around the centre, seen between the arms
+  bool clutter = true;        // cables, a box and a hand reaching in and out beside the maze
+  double cameraX = -1;        // camera above this picture point; -1: the picture's centre
+  double cameraY = -1;
+  double cameraHeight = 0;  // above the floor, pixels at the floor's scale; 0: 2 x armLength
+  double seconds = 10;      // length of the video
+  int fps = 15;
+  FixtureCodec codec = FixtureCodec::kH264Mp4;
+  int quality = 0;  // the codec's loss (FixtureVideoSpec::quality); 0: a lab camera's
+};
+
+// The animal at one step of the scorer's clock (every 0.1 s from 0).
+struct LabStep {
+  double time = 0;  // step time, seconds
+  double x = 0;     // body centre in the frame shown at that time, pixels
+  double y = 0;
+  int region = -1;  // region of the body centre (REGION_*), -1 off the plus
+};
+
+// The geometry drawn and the path walked.
+struct LabTruth {
+  double x0 = 0, y0 = 0;  // maze centre
+  double r = 0;           // half-width of the arm floor
+  double angle = 0;       // closed arms' axis, degrees, (-90, 90]
+  double armLength = 0;   // centre to each arm's end
+  double animalArea = 0;  // pixels the animal's body and head cover
+  std::vector<LabStep> steps;
+};
+
+// Region (REGION_*) of picture point (x, y) in the maze of truth's geometry,
+// -1 outside the plus or beyond the arms' ends.
+int labRegionAt(const LabTruth& truth, double x, double y);
+
+// Why scene cannot be drawn, empty when it can.
+std::string labSceneProblem(const LabScene& scene);
+
+// Paints frames of one scene. The still parts are drawn once when it is made.
+class LabScenePainter {
+ public:
+  explicit LabScenePainter(const LabScene& scene);  // scene must have no problem
+  ~LabScenePainter();
+  LabScenePainter(const LabScenePainter&) = delete;
+  LabScenePainter& operator=(const LabScenePainter&) = delete;
+
+  // Frame `frame` (shown from frame / fps s) into a top-down RGB24 picture.
+  void paintFrame(int frame, uint8_t* rgb, int stride) const;
+  // The scene without the animal, the hand or noise: the ideal background.
+  void paintEmpty(uint8_t* rgb, int stride) const;
+  // The geometry and the path per 0.1 s step over the scene's length.
+  const LabTruth& truth() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Writes the scene's video (codec, quality, fps and length from scene) under
+// path and fills *truth. False with a message in *error on failure.
+bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* truth,
+                   std::string* error);

@@ -1,0 +1,87 @@
+#pragma once
+// Positioning: which frame is shown at a stream time, and how to get there
+// from where reading stands, over a PacketSource and a DecodingLoop.
+//
+// The positioner keeps the frame last shown and the first frame decoded
+// after it. A time later than that decodes forward from there. It seeks
+// only when the time lies before the frame shown, more than a second ahead,
+// or past a keyframe known from the index or from the packets read, and
+// never forward once the file has been read to its end. After a seek,
+// packets are gathered from the last keyframe before the time (a seek may
+// land a keyframe or more early) and decoding starts there; frames that no
+// grab can show any more are left to the decoder to skip when nothing
+// refers to them. While every packet read is a keyframe (always for
+// intra-only codecs, and for others, such as FFV1, when each frame is coded
+// as one) the same walk runs over packets and only the packet of the frame
+// shown is decoded; the first packet or decoded frame that is not a
+// keyframe switches the stream to decoding every frame. Every loop is
+// bounded by a step budget per grab. Internal to video/.
+
+#include <cstdint>
+
+#include "video/decoding_loop.h"
+#include "video/ffmpeg_handles.h"
+#include "video/packet_source.h"
+
+class FramePositioner {
+ public:
+  explicit FramePositioner(PacketSource& source) : source_(source) {}
+  FramePositioner(const FramePositioner&) = delete;
+  FramePositioner& operator=(const FramePositioner&) = delete;
+
+  // Allocates the frames and packets kept; false when memory runs out.
+  bool init();
+
+  // Opens the decoder for the source's current stream, unless it is open.
+  int32_t open();
+  // Closes the decoder and forgets the position (the file or the stream
+  // changes).
+  void close();
+  const DecodingLoop& decoder() const { return loop_; }
+
+  // Makes the frame shown at target (ticks) the one in shownFrame(): the
+  // frame with the greatest time not after target, the first when target
+  // lies before it. A result code.
+  int32_t show(int64_t target);
+  const AVFrame* shownFrame() const { return shownFrame_.get(); }
+  int64_t shownTicks() const { return shownTicks_; }
+  bool haveShown() const { return haveShown_; }
+  // The frame shown is the last the stream could be read to.
+  bool atLastFrame() const { return atEnd_ && !haveAhead_; }
+
+ private:
+  enum class Mode {
+    kKeyframesOnly,  // every packet read so far is a keyframe: walk over packets
+    kEveryFrame,     // decode every frame
+    // Decode every frame; a packet marked as a keyframe decoded to a frame
+    // that is none, so keyframe marks give no place to seek to but the start.
+    kEveryFrameMarksWrong,
+  };
+  void setMode(Mode mode);
+  void resetPosition();
+  int32_t position(int64_t target);
+  int32_t seekBefore(int64_t target, StepBudget& budget);
+  ReadStatus walkForward(int64_t target, StepBudget& budget);
+  ReadStatus fetchAhead(StepBudget& budget);
+  ReadStatus fetchAheadPacket(StepBudget& budget);
+  void promoteAhead();
+  ReadStatus decodeShownPacket();
+  int64_t ticksOrNext(int64_t timestamp);
+
+  PacketSource& source_;
+  DecodingLoop loop_;
+  Mode mode_ = Mode::kKeyframesOnly;
+  AvFramePtr shownFrame_;   // the frame at or before the last time asked for
+  AvFramePtr aheadFrame_;   // the first frame after it, already decoded
+  AvPacketPtr shownPacket_; // keyframes only: the packet of the frame shown
+  AvPacketPtr aheadPacket_; // keyframes only: the packet after it, read but not decoded
+  bool haveShown_ = false;
+  bool haveAhead_ = false;
+  bool shownDecoded_ = false;  // keyframes only: shownFrame_ holds shownPacket_ decoded
+  bool atEnd_ = false;         // nothing more to read after ahead
+  bool positioned_ = false;    // the reading position is known (else seek first)
+  int64_t shownTicks_ = 0;
+  int64_t aheadTicks_ = 0;
+  int64_t lastTicks_ = 0;      // time of the last frame or packet read, for untimed ones
+  int64_t frameTicks_ = 0;     // duration of one frame in ticks
+};
