@@ -82,25 +82,27 @@ class Scorer {
   std::optional<int> status_;
 };
 
-class ScorerInterruptionTest : public ::testing::Test {
- protected:
+class ScorerInterruptionTest : public SceneVideoSuite<ScorerInterruptionTest> {
+ public:
+  static constexpr const char* kFolder = "interruption";
   // Videos long enough for a batch of them to be stopped midway: 240 s of
   // the sample's script on the small maze, 2,400 steps each.
-  static void SetUpTestSuite() {
-    dir_ = suiteFolder("interruption");
+  static bool writeVideos(std::string* error) {
     const fs::path first = dir_ / "v1.avi";
-    std::string error;
-    ready_ = writeSceneVideo(first.string(), FixtureCodec::kFfv1Avi, smallScene(),
-                             samplePath(smallScene()), 10, 2400, false, &error);
-    if (!ready_) std::fprintf(stderr, "cannot write the video: %s\n", error.c_str());
-    for (int v = 2; ready_ && v <= kVideos; ++v) {
+    if (!writeSceneVideo(first.string(), FixtureCodec::kFfv1Avi, smallScene(),
+                         samplePath(smallScene()), 10, 2400, false, error)) {
+      return false;
+    }
+    for (int v = 2; v <= kVideos; ++v) {
       fs::copy_file(first, dir_ / ("v" + std::to_string(v) + ".avi"));
     }
+    return true;
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
 
+ protected:
   void SetUp() override {
-    ASSERT_TRUE(ready_);
+    SceneVideoSuite::SetUp();
+    if (HasFatalFailure()) return;
     run_ = dir_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(run_);
   }
@@ -141,13 +143,8 @@ class ScorerInterruptionTest : public ::testing::Test {
     }
   }
 
-  static fs::path dir_;
-  static bool ready_;
   fs::path run_;
 };
-
-fs::path ScorerInterruptionTest::dir_;
-bool ScorerInterruptionTest::ready_ = false;
 
 }  // namespace
 
