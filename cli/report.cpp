@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/version.h"
 #include "cli/video_settings.h"
 
 using nlohmann::ordered_json;
@@ -170,6 +171,7 @@ ordered_json videoJson(const VideoResult& result) {
   }
   const std::vector<ordered_json> used = usedValues(result);
   for (size_t i = 0; i < used.size(); ++i) out[kUsedColumns[i].name] = used[i];
+  if (result.mazeFound) out["closed_arms_by"] = result.closedRule;
   return out;
 }
 
@@ -180,6 +182,7 @@ std::vector<std::string> summaryHeader() {
   for (const ResultColumn& column : kResultColumns) names.push_back(column.name);
   for (const VideoSetting& setting : videoSettings()) names.push_back(setting.name);
   for (const ResultColumn& column : kUsedColumns) names.push_back(column.name);
+  names.push_back("version");
   return names;
 }
 
@@ -190,6 +193,7 @@ std::vector<std::string> summaryCells(const VideoResult& result) {
     cells.push_back(unknown(setting, result) ? std::string() : setting.format(result.scoredWith));
   }
   for (const ordered_json& value : usedValues(result)) cells.push_back(resultText(value));
+  cells.push_back(versionText());
   return cells;
 }
 
@@ -227,7 +231,8 @@ std::string jsonString(const std::string& text) {
 }
 
 std::string jsonSummary(const std::vector<VideoResult>& results, const ScoreOptions& options) {
-  std::string out = "{\n  \"settings\": " + jsonText(commandLineSettings(options)) + ",\n";
+  std::string out = "{\n  \"version\": " + jsonString(versionText()) + ",\n";
+  out += "  \"settings\": " + jsonText(commandLineSettings(options)) + ",\n";
   out += "  \"videos\": [";
   for (size_t v = 0; v < results.size(); ++v) {
     out += v == 0 ? "\n    " : ",\n    ";
@@ -243,7 +248,7 @@ std::string summaryTable(const std::vector<VideoResult>& results) {
   // Columns shown: the results, with the boundary before the status.
   std::vector<std::string> heading;
   for (const ResultColumn& column : kResultColumns) heading.push_back(column.heading);
-  if (boundaryColumn) heading.insert(heading.begin() + kStatusColumn, "Maze X0,Y0,R");
+  if (boundaryColumn) heading.insert(heading.begin() + kStatusColumn, "Maze X0,Y0,R,angle,L");
   const size_t statusAt = heading.size() - 1;
   std::vector<std::vector<std::string>> rows;
   rows.reserve(results.size() + 1);

@@ -9,7 +9,8 @@
 // the video was scored with, one column per setting (video_settings.h), then
 // the values the run used where a setting may leave them to be measured
 // (animal_used, pixel_threshold_used, pixel_count_threshold_used) and the
-// animal's typical active pixels when they were measured (animal_pixels).
+// animal's typical active pixels when they were measured (animal_pixels),
+// last the version of the program that scored it (version.h).
 // The CSV header names, in column order; the JSON keys are the same.
 std::vector<std::string> summaryHeader();
 
@@ -25,8 +26,9 @@ std::string csvField(const std::string& text);
 std::string csvHeaderLine();
 std::string csvSummaryLine(const VideoResult& result);
 
-// The summary of every video as one JSON document: the command line's
-// settings, then an object per video with its results and settings.
+// The summary of every video as one JSON document: the program's version,
+// the command line's settings, then an object per video with its results and
+// settings.
 std::string jsonSummary(const std::vector<VideoResult>& results, const ScoreOptions& options);
 
 // A JSON string literal, quotes included.

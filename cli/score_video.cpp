@@ -1,12 +1,14 @@
 #include "cli/score_video.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "analysis/frame_tracker.h"
 #include "analysis/maze_detect.h"
+#include "analysis/maze_layout.h"
 #include "analysis/pipeline.h"
 #include "analysis/truncate.h"
 #include "video/result_codes.h"
@@ -126,22 +128,16 @@ bool sampleFrames(FrameTracker& tracker, const AnalysisSettings& settings, doubl
   return samples->count() > 0;
 }
 
-// 1 where the animal can be counted: inside the five regions, outside the
-// exclude box when it is on.
+// 1 where the animal can be counted: inside the five regions, and on the
+// maze when the maze mask is on.
 std::vector<uint8_t> countableArea(const FrameTracker& tracker, const AnalysisSettings& settings) {
-  const int64_t width = tracker.width;
-  const int64_t height = tracker.height;
-  std::vector<uint8_t> area(static_cast<size_t>(width * height), 0);
-  const int64_t x0 = truncateValue(settings.boundaryX0);
-  const int64_t y0 = truncateValue(settings.boundaryY0);
-  const int64_t r = truncateValue(settings.boundaryR);
-  for (int64_t y = 0; y < height; ++y) {
-    for (int64_t x = 0; x < width; ++x) {
-      const bool vertical = x >= x0 - r && x < x0 + r;
-      const bool horizontal = y >= y0 - r && y < y0 + r;
-      const int64_t i = y * width + x;
-      const bool excluded = settings.excludeBox && tracker.excludeMask[i] != 0;
-      area[static_cast<size_t>(i)] = (vertical || horizontal) && !excluded ? 1 : 0;
+  const MazeLayout layout = mazeLayout(settings);
+  std::vector<uint8_t> area(static_cast<size_t>(tracker.pixelCount), 0);
+  for (int64_t y = 0; y < tracker.height; ++y) {
+    for (int64_t x = 0; x < tracker.width; ++x) {
+      const MazePoint p = toMaze(layout, x, y);
+      const bool counted = regionOf(layout, p) != kNoRegion && (!settings.mazeMask || onMaze(layout, p));
+      area[static_cast<size_t>(y * tracker.width + x)] = counted ? 1 : 0;
     }
   }
   return area;
@@ -177,6 +173,8 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   VideoResult result;
   result.file = path;
   result.scoredWith = options;
+  result.scoredWith.settings.mazeMask = options.mazeMask.value_or(options.autoMaze);
+  result.scoredWith.mazeMask = result.scoredWith.settings.mazeMask;
   result.error = fileProblem(path);
   if (!result.ok()) return result;
 
@@ -259,7 +257,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
 
   // The boundary from the background, else the first frame.
   if (options.autoMaze) {
-    const MazeDetection maze = detectMaze(shown, tracker.width, tracker.height);
+    const MazeFit maze = findMaze(shown, tracker.width, tracker.height);
     if (!maze.found) {
       result.error = "no maze found: " + maze.reason;
       return result;
@@ -267,7 +265,15 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     settings.boundaryX0 = maze.geometry.x0;
     settings.boundaryY0 = maze.geometry.y0;
     settings.boundaryR = maze.geometry.r;
+    // In hundredths of a degree, as the summary writes it, so that the
+    // summary's settings score the video again exactly.
+    settings.angle = std::round(maze.angle * 100) / 100;
+    if (!(settings.angle > -90)) settings.angle += 180;
+    // The longest arm: the mask keeps every arm whole.
+    settings.armLength =
+        std::ceil(*std::max_element(maze.armLength, maze.armLength + kRegionCount - 1));
     result.mazeFound = true;
+    result.closedRule = maze.closedRule;
   }
   if (options.keepFrame) result.frame.assign(shown, shown + tracker.byteCount);
 

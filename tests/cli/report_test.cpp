@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/version.h"
+
 namespace {
 
 VideoResult scored(int closed, int open, double openTime, double total, double center,
@@ -30,7 +32,8 @@ TEST(ScorerReportTest, HeaderNamesTheColumnsInOrder) {
             "open_time_percent,open_entries_percent,center_time,closed_arm_time,"
             "first_open_entry_latency,status,x0,y0,r,auto_maze,exclude,pixel_threshold,"
             "pixel_count_threshold,ratio_threshold,background_at,remove_background,start,"
-            "animal,animal_used,pixel_threshold_used,pixel_count_threshold_used,animal_pixels\n");
+            "animal,angle,arm_length,maze_mask,decide,animal_used,pixel_threshold_used,"
+            "pixel_count_threshold_used,animal_pixels,version\n");
 }
 
 TEST(ScorerReportTest, RowsAndDerivedColumns) {
@@ -61,13 +64,16 @@ TEST(ScorerReportTest, RowsAndDerivedColumns) {
       {"failed video: numbers empty, reason as status", failed,
        "bad.avi,,,,,,,,,,,not a video\n", false},
   };
-  // The settings of a default ScoreOptions: the desktop program's.
-  const std::string defaults = ",321,241,36,no,\"340,0,146,26\",50,1000,60,none,yes,0,bright";
+  // The settings of a default ScoreOptions (the desktop program's); the
+  // values used, then the version, follow.
+  const std::string defaults = ",321,241,36,no,\"340,0,146,26\",50,1000,60,none,yes,0,bright,"
+                               "0,0,auto,ratio";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string line = c.line;
-    const std::string used = c.scored ? ",bright,50,1000,\n" : ",,,,\n";
-    EXPECT_EQ(csvSummaryLine(c.result), line.replace(line.size() - 1, 1, defaults + used));
+    const std::string used = c.scored ? ",bright,50,1000," : ",,,,";
+    EXPECT_EQ(csvSummaryLine(c.result),
+              line.replace(line.size() - 1, 1, defaults + used + "," + csvField(versionText()) + "\n"));
   }
 }
 
@@ -89,14 +95,19 @@ TEST(ScorerReportTest, JsonHasNumbersNullsAndEscapedNames) {
   EXPECT_NE(json.find("\"first_open_entry_latency\": null,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"background_at\": null"), std::string::npos) << json;
   EXPECT_EQ(jsonString(std::string("a\x01z")), "\"a\\u0001z\"");
+  // The version once, first, for the whole document.
+  EXPECT_EQ(json.rfind("{\n  \"version\": " + jsonString(versionText()) + ",\n  \"settings\": ", 0), 0u)
+      << json;
   // Each video carries the settings it was scored with after its status.
   EXPECT_NE(json.find("\"status\": \"ok\", \"x0\": 321, \"y0\": 241, \"r\": 36, "
                       "\"auto_maze\": false, \"exclude\": [340, 0, 146, 26], "
                       "\"pixel_threshold\": 50, \"pixel_count_threshold\": 1000, "
                       "\"ratio_threshold\": 60, \"background_at\": null, "
                       "\"remove_background\": true, \"start\": 0, \"animal\": \"bright\", "
-                      "\"animal_used\": \"bright\", \"pixel_threshold_used\": 50, "
-                      "\"pixel_count_threshold_used\": 1000, \"animal_pixels\": null}"),
+                      "\"angle\": 0, \"arm_length\": 0, \"maze_mask\": \"auto\", "
+                      "\"decide\": \"ratio\", \"animal_used\": \"bright\", "
+                      "\"pixel_threshold_used\": 50, \"pixel_count_threshold_used\": 1000, "
+                      "\"animal_pixels\": null}"),
             std::string::npos)
       << json;
 }
