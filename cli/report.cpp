@@ -177,6 +177,8 @@ ordered_json videoJson(const VideoResult& result) {
 
 }  // namespace
 
+size_t summaryResultColumns() { return kResultCount; }
+
 std::vector<std::string> summaryHeader() {
   std::vector<std::string> names;
   for (const ResultColumn& column : kResultColumns) names.push_back(column.name);

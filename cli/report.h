@@ -14,6 +14,9 @@
 // The CSV header names, in column order; the JSON keys are the same.
 std::vector<std::string> summaryHeader();
 
+// How many of the columns are results (file to status); the settings follow.
+size_t summaryResultColumns();
+
 // The cells of a video's summary row as text, in column order. Numbers of a
 // failed video, and derived values whose divisor is 0, are empty; so are
 // x0, y0 and r of a video whose maze was to be found but was not.

@@ -32,8 +32,8 @@ bool blank(const CsvRecord& record) {
 }
 
 // The summary's columns: the results' (from file to status), then the
-// settings'.
-size_t resultColumns() { return summaryHeader().size() - videoSettings().size(); }
+// settings' (report.h).
+size_t resultColumns() { return summaryResultColumns(); }
 
 const std::string& status(const std::vector<std::string>& row) { return row[resultColumns() - 1]; }
 
@@ -51,7 +51,7 @@ std::string summaryLine(const std::vector<std::string>& cells) {
 // "NAME VALUE, was EARLIER"; empty when they agree.
 std::string settingDifference(const VideoTask& task, const std::vector<std::string>& row) {
   const std::vector<VideoSetting>& settings = videoSettings();
-  const std::vector<std::string> values = settingValues(task.scoring);
+  const std::vector<std::string> values = settingValues(settledOptions(task.scoring));
   for (size_t k = 0; k < settings.size(); ++k) {
     // The row holds the boundary that was found.
     if (settings[k].role == SettingRole::kBoundary && task.scoring.autoMaze) continue;

@@ -168,13 +168,18 @@ std::string VideoResult::status() const {
   return "ok";
 }
 
+ScoreOptions settledOptions(const ScoreOptions& options) {
+  ScoreOptions settled = options;
+  settled.settings.mazeMask = options.mazeMask.value_or(options.autoMaze);
+  settled.mazeMask = settled.settings.mazeMask;
+  return settled;
+}
+
 VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
                        const ProgressFn& progress, const std::atomic<int>* stop) {
   VideoResult result;
   result.file = path;
-  result.scoredWith = options;
-  result.scoredWith.settings.mazeMask = options.mazeMask.value_or(options.autoMaze);
-  result.scoredWith.mazeMask = result.scoredWith.settings.mazeMask;
+  result.scoredWith = settledOptions(options);
   result.error = fileProblem(path);
   if (!result.ok()) return result;
 

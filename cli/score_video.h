@@ -116,6 +116,10 @@ struct VideoResult {
   std::string status() const;
 };
 
+// The options as a run takes them: the maze mask's "auto" settled (on with
+// autoMaze). The summary writes these, and --resume compares them.
+ScoreOptions settledOptions(const ScoreOptions& options);
+
 // Scores the video at path (UTF-8; relative to the working folder or
 // absolute). Never throws for a bad file: the reason is in error. A video
 // whose decodable frames end more than kTruncationMargin before the stream's
