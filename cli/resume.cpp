@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "cli/report.h"
 #include "cli/settings_file.h"
+#include "cli/version.h"
 #include "cli/video_settings.h"
 
 namespace {
@@ -31,11 +33,12 @@ bool blank(const CsvRecord& record) {
   return record.cells.size() == 1 && record.cells[0].empty();
 }
 
-// The summary's columns: the results' (from file to status), then the
-// settings' (report.h).
-size_t resultColumns() { return summaryResultColumns(); }
+// The summary's columns: the results' (file to status, report.h), the
+// settings', the values used, then the version of the program that wrote
+// the row.
+size_t statusColumn() { return summaryResultColumns() - 1; }
 
-const std::string& status(const std::vector<std::string>& row) { return row[resultColumns() - 1]; }
+const std::string& status(const std::vector<std::string>& row) { return row[statusColumn()]; }
 
 // The summary line of the cells, as csvSummaryLine writes it.
 std::string summaryLine(const std::vector<std::string>& cells) {
@@ -55,7 +58,7 @@ std::string settingDifference(const VideoTask& task, const std::vector<std::stri
   for (size_t k = 0; k < settings.size(); ++k) {
     // The row holds the boundary that was found.
     if (settings[k].role == SettingRole::kBoundary && task.scoring.autoMaze) continue;
-    const std::string& earlier = row[resultColumns() + k];
+    const std::string& earlier = row[statusColumn() + 1 + k];
     if (earlier != values[k]) return std::string(settings[k].name) + " " + values[k] + ", was " + earlier;
   }
   return std::string();
@@ -146,6 +149,8 @@ std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
     std::string reason = settingDifference(task, cells);
     if (!reason.empty()) {
       reason = "its settings differ from its row in " + csv + " (" + reason + ")";
+    } else if (cells.back() != versionText()) {
+      reason = "its row in " + csv + " was written by version " + cells.back();
     } else if (!stamp) {
       reason = "no size and time of it in " + stampsFile;
     } else if (*stamp != videoStamp(task.path)) {
