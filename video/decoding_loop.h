@@ -3,6 +3,7 @@
 // frames in presentation order through one reused frame. Internal to video/.
 
 #include <cstdint>
+#include <string>
 
 #include "video/ffmpeg_handles.h"
 #include "video/packet_feed.h"
@@ -21,6 +22,9 @@ class DecodingLoop {
   // outlive the decoder). A result code: VFW_E_INVALID_FILE_FORMAT when no
   // decoder takes the stream.
   int32_t open(const AVStream* stream, const StreamClock* clock);
+  // Why the last open failed, in words: "no decoder for codec ZZZZ", or the
+  // step and FFmpeg's own message.
+  const std::string& failure() const { return failure_; }
   void close();
   bool isOpen() const { return codec_ != nullptr; }
   // The codec codes every frame by itself.
@@ -56,6 +60,7 @@ class DecodingLoop {
 
  private:
   AvCodecPtr codec_;
+  std::string failure_;
   AvPacketPtr packet_;
   AvFramePtr frame_;
   const StreamClock* clock_ = nullptr;
