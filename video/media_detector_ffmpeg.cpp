@@ -155,6 +155,14 @@ int32_t FfmpegMediaDetector::getStreamLength(double* seconds) {
   } else {
     *seconds = 0.0;
   }
+  // An AVI states its length as a count of frames in its header. Without
+  // the index at its end (a copy cut short) FFmpeg takes the length from
+  // the frames it finds, so the count is the length the file states.
+  const AVRational rate = streamFrameRate(st);
+  if (std::strcmp(format->iformat->name, "avi") == 0 && st->nb_frames > 0 && rate.num > 0) {
+    const double stated = static_cast<double>(st->nb_frames) / av_q2d(rate);
+    if (stated > *seconds + 1.0 / av_q2d(rate)) *seconds = stated;
+  }
   return S_OK;
 }
 
