@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test sanitize sample clean
+.PHONY: deps build test sanitize sample deb clean
 
 deps:
 	scripts/install-deps
@@ -31,6 +31,10 @@ sample: build
 $(SAMPLE): $(BUILD)/tools/verdaxel-make-sample
 	@mkdir -p $(dir $@)
 	$< $@
+
+# The Debian package, $(BUILD)/verdaxel_VERSION_amd64.deb.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

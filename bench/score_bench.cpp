@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/bench_session.h"
 #include "cli/batch.h"
 #include "cli/score_video.h"
 #include "tools/maze_scene.h"
@@ -39,33 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSessionFps = 30;
 constexpr double kSessionSeconds = 370.0;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Processor time of this process (who = RUSAGE_SELF) or of its waited-for
-// children (RUSAGE_CHILDREN), seconds.
-double cpuSeconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Writes the video at the first run; later runs reuse it.
-bool writeSession(const std::string& path, FixtureCodec codec, int fps, double seconds) {
-  if (fs::exists(path)) return true;
-  fs::create_directories(fs::path(path).parent_path());
-  std::string error;
-  if (!writeSampleSession(path, codec, fps, seconds, &error)) {
-    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
-    return false;
-  }
-  return true;
-}
 
 struct BenchVideo {
   const char* name;

@@ -4,6 +4,7 @@
 #include "cli/batch.h"
 #include "cli/interruption.h"
 #include "cli/options.h"
+#include "cli/version.h"
 #include "video/video_thread.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,10 @@ int main(int argc, char** argv) {
   const ParseResult parsed = parseOptions(argc, argv, &options);
   if (parsed.outcome == ParseOutcome::kHelp) {
     printUsage(stdout);
+    return kExitScored;
+  }
+  if (parsed.outcome == ParseOutcome::kVersion) {
+    std::printf("verdaxel-score %s\n", versionText().c_str());
     return kExitScored;
   }
   if (parsed.outcome == ParseOutcome::kError) {

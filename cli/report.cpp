@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/version.h"
 #include "cli/video_settings.h"
 
 using nlohmann::ordered_json;
@@ -139,6 +140,7 @@ ordered_json videoJson(const VideoResult& result) {
     out[setting.name] = unknown(setting, result) ? ordered_json(nullptr)
                                                  : setting.json(result.scoredWith);
   }
+  if (result.mazeFound) out["closed_arms_by"] = result.closedRule;
   return out;
 }
 
@@ -148,6 +150,7 @@ std::vector<std::string> summaryHeader() {
   std::vector<std::string> names;
   for (const ResultColumn& column : kResultColumns) names.push_back(column.name);
   for (const VideoSetting& setting : videoSettings()) names.push_back(setting.name);
+  names.push_back("version");
   return names;
 }
 
@@ -157,6 +160,7 @@ std::vector<std::string> summaryCells(const VideoResult& result) {
   for (const VideoSetting& setting : videoSettings()) {
     cells.push_back(unknown(setting, result) ? std::string() : setting.format(result.scoredWith));
   }
+  cells.push_back(versionText());
   return cells;
 }
 
@@ -194,7 +198,8 @@ std::string jsonString(const std::string& text) {
 }
 
 std::string jsonSummary(const std::vector<VideoResult>& results, const ScoreOptions& options) {
-  std::string out = "{\n  \"settings\": " + jsonText(commandLineSettings(options)) + ",\n";
+  std::string out = "{\n  \"version\": " + jsonString(versionText()) + ",\n";
+  out += "  \"settings\": " + jsonText(commandLineSettings(options)) + ",\n";
   out += "  \"videos\": [";
   for (size_t v = 0; v < results.size(); ++v) {
     out += v == 0 ? "\n    " : ",\n    ";
@@ -210,7 +215,7 @@ std::string summaryTable(const std::vector<VideoResult>& results) {
   // Columns shown: the results, with the boundary before the status.
   std::vector<std::string> heading;
   for (const ResultColumn& column : kResultColumns) heading.push_back(column.heading);
-  if (boundaryColumn) heading.insert(heading.begin() + kStatusColumn, "Maze X0,Y0,R");
+  if (boundaryColumn) heading.insert(heading.begin() + kStatusColumn, "Maze X0,Y0,R,angle,L");
   const size_t statusAt = heading.size() - 1;
   std::vector<std::vector<std::string>> rows;
   rows.reserve(results.size() + 1);

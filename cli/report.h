@@ -6,7 +6,8 @@
 #include "cli/score_video.h"
 
 // The summary's columns: the results from file to status, then the settings
-// the video was scored with, one column per setting (video_settings.h).
+// the video was scored with, one column per setting (video_settings.h), then
+// the version of the program that scored it (version.h).
 // The CSV header names, in column order; the JSON keys are the same.
 std::vector<std::string> summaryHeader();
 
@@ -22,8 +23,9 @@ std::string csvField(const std::string& text);
 std::string csvHeaderLine();
 std::string csvSummaryLine(const VideoResult& result);
 
-// The summary of every video as one JSON document: the command line's
-// settings, then an object per video with its results and settings.
+// The summary of every video as one JSON document: the program's version,
+// the command line's settings, then an object per video with its results and
+// settings.
 std::string jsonSummary(const std::vector<VideoResult>& results, const ScoreOptions& options);
 
 // A JSON string literal, quotes included.

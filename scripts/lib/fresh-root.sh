@@ -5,12 +5,20 @@
 # $FRESH_CACHE; each check extracts it into a run folder of its own under
 # $FRESH_WORK, which is removed when the check ends.
 #
+# Compiler cache: when the project's commands install ccache, the builds in
+# every root share one cache, $FRESH_CACHE/ccache (mounted at
+# /var/cache/ccache, named in the root's /etc/ccache.conf): a rebuild of
+# unchanged sources is quick, and what gets compiled is still what the
+# commands installed and configured in that root.
+#
 # Mounts: everything that runs in a root runs in a mount and PID namespace of
 # its own (unshare --mount --propagation private --pid --kill-child). The only
-# mount is a new /proc inside that namespace; it vanishes with the namespace,
-# however the command ends. /dev is never mounted: the root's device nodes
-# (null, zero, full, random, urandom, tty, ...) are its own files, made by
-# debootstrap with mknod, and removing them removes nothing of this machine's.
+# mounts are a new /proc, a new instance of devpts at /dev/pts and the
+# compiler cache (below) inside that namespace; they vanish with the
+# namespace, however the command ends. /dev is
+# never bind-mounted: the root's device nodes (null, zero, full, random,
+# urandom, tty) are its own files, made by debootstrap with mknod, and
+# removing them removes nothing of this machine's.
 # A run folder is removed only when /proc/mounts shows nothing mounted in it,
 # and then with rm --one-file-system.
 
@@ -146,13 +154,17 @@ fresh_end_run() {
   exit "$status"
 }
 
-# Runs a command in a root: its own mount and PID namespace, a new /proc, no
-# other mount, every process of it killed when the command ends. The
+# Runs a command in a root: its own mount and PID namespace, a new /proc, a
+# new instance of /dev/pts (apt and dpkg want terminals) and the compiler
+# cache, every process of it killed when the command ends. The
 # environment is a login's, with no terminal and no standard input.
 fresh_run_in() {
   local root=$1; shift
+  mkdir -p "$FRESH_CACHE/ccache" "$root/var/cache/ccache"
   unshare --mount --propagation private --pid --kill-child --mount-proc="$root/proc" \
-    chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+    /bin/sh -c 'mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$0/dev/pts" &&
+      mount --bind "$1" "$0/var/cache/ccache" && shift && exec chroot "$@"' \
+    "$root" "$FRESH_CACHE/ccache" "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash -c "$*" </dev/null
 }
@@ -195,6 +207,8 @@ fresh_new_root() {
   echo "$sources" >"$root/etc/apt/sources.list"
   rm -f "$root/etc/resolv.conf"
   cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+  ln -sf pts/ptmx "$root/dev/ptmx"  # the terminals of the root's own /dev/pts
+  printf 'cache_dir = /var/cache/ccache\nmax_size = 8G\n' >"$root/etc/ccache.conf"
   printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
   chmod 755 "$root/usr/sbin/policy-rc.d"
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/version.h"
+
 namespace {
 
 VideoResult scored(int closed, int open, double openTime, double total, double center,
@@ -30,7 +32,7 @@ TEST(ScorerReportTest, HeaderNamesTheColumnsInOrder) {
             "open_time_percent,open_entries_percent,center_time,closed_arm_time,"
             "first_open_entry_latency,status,x0,y0,r,auto_maze,exclude,pixel_threshold,"
             "pixel_count_threshold,ratio_threshold,background_at,remove_background,start,"
-            "animal\n");
+            "animal,angle,arm_length,maze_mask,decide,version\n");
 }
 
 TEST(ScorerReportTest, RowsAndDerivedColumns) {
@@ -60,8 +62,9 @@ TEST(ScorerReportTest, RowsAndDerivedColumns) {
       {"failed video: numbers empty, reason as status", failed,
        "bad.avi,,,,,,,,,,,not a video\n"},
   };
-  // The settings of a default ScoreOptions: the desktop program's.
-  const std::string defaults = ",321,241,36,no,\"340,0,146,26\",50,1000,60,none,yes,0,bright\n";
+  // The settings of a default ScoreOptions (the desktop program's), then the version.
+  const std::string defaults = ",321,241,36,no,\"340,0,146,26\",50,1000,60,none,yes,0,bright,"
+                               "0,0,auto,ratio," + csvField(versionText()) + "\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string line = c.line;
@@ -87,12 +90,17 @@ TEST(ScorerReportTest, JsonHasNumbersNullsAndEscapedNames) {
   EXPECT_NE(json.find("\"first_open_entry_latency\": null,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"background_at\": null"), std::string::npos) << json;
   EXPECT_EQ(jsonString(std::string("a\x01z")), "\"a\\u0001z\"");
+  // The version once, first, for the whole document.
+  EXPECT_EQ(json.rfind("{\n  \"version\": " + jsonString(versionText()) + ",\n  \"settings\": ", 0), 0u)
+      << json;
   // Each video carries the settings it was scored with after its status.
   EXPECT_NE(json.find("\"status\": \"ok\", \"x0\": 321, \"y0\": 241, \"r\": 36, "
                       "\"auto_maze\": false, \"exclude\": [340, 0, 146, 26], "
                       "\"pixel_threshold\": 50, \"pixel_count_threshold\": 1000, "
                       "\"ratio_threshold\": 60, \"background_at\": null, "
-                      "\"remove_background\": true, \"start\": 0, \"animal\": \"bright\"}"),
+                      "\"remove_background\": true, \"start\": 0, \"animal\": \"bright\", "
+                      "\"angle\": 0, \"arm_length\": 0, \"maze_mask\": \"auto\", "
+                      "\"decide\": \"ratio\"}"),
             std::string::npos)
       << json;
 }
