@@ -1,6 +1,7 @@
 #include "analysis/frame_tracker.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "analysis/truncate.h"
@@ -8,6 +9,19 @@
 bool frameSizeAllowed(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= kMaxFrameSide && height <= kMaxFrameSide &&
          width * height <= kMaxFramePixels;
+}
+
+std::string frameSizeRefusal(int64_t width, int64_t height) {
+  if (frameSizeAllowed(width, height)) return std::string();
+  std::string text = "frame " + std::to_string(width) + "x" + std::to_string(height) + " ";
+  if (width <= 0 || height <= 0) {
+    text += "has a side of no pixels";
+  } else if (width > kMaxFrameSide || height > kMaxFrameSide) {
+    text += "is larger than " + std::to_string(kMaxFrameSide) + " pixels a side";
+  } else {
+    text += "has more than " + std::to_string(kMaxFramePixels) + " pixels";
+  }
+  return text;
 }
 
 FrameTracker::FrameTracker() { allocateBuffers(); }
@@ -115,6 +129,16 @@ bool FrameTracker::fitRegionSpans(const MazeLayout& layout) {
   regionSpansFilled_ = true;
   regionSpansLayout_ = key;
   return true;
+}
+
+void FrameTracker::fail(int32_t code, const std::string& reason) {
+  hr = code;
+  if (!reason.empty()) {
+    failureReason = reason;
+  } else {
+    failureReason = mediaDet != nullptr ? mediaDet->failureReason() : "";
+  }
+  reportFailure(code);
 }
 
 void FrameTracker::reportFailure(int32_t code) const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "analysis/maze_layout.h"
 #include "analysis/regions.h"
@@ -21,6 +22,9 @@
 constexpr int32_t kMaxFrameSide = 16384;
 constexpr int64_t kMaxFramePixels = int64_t{64} * 1024 * 1024;
 bool frameSizeAllowed(int64_t width, int64_t height);
+// Why frameSizeAllowed refuses a size, in words ("frame 70000x70000 is
+// larger than 16384 pixels a side"); empty when it allows it.
+std::string frameSizeRefusal(int64_t width, int64_t height);
 
 struct FrameTracker {
   FrameTracker();
@@ -60,7 +64,12 @@ struct FrameTracker {
   // Writes a failing result code as a bare signed decimal to failureLog.
   void reportFailure(int32_t code) const;
 
+  // A failed call: hr becomes code, failureReason the reason given, else
+  // the detector's words for its last failure, and code is reported.
+  void fail(int32_t code, const std::string& reason = std::string());
+
   int32_t hr = 0;                             // result of the last detector call
+  std::string failureReason;                  // why the last failure failed, in words; may be empty
   std::unique_ptr<MediaDetector> mediaDet;    // the open video; null when none
   int32_t streamCount = 0;                    // streams in the open file
   double frameRate = 0.0;                     // frames per second of the chosen stream

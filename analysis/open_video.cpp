@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "analysis/frame_tracker.h"
 
@@ -48,25 +49,25 @@ class MediaTypeContents {
 void FrameTracker::openVideo(const char* fileName, const ExcludeBox& box) {
   // The previous video goes first, whatever becomes of this open.
   mediaDet.reset();
+  failureReason.clear();
 
   hr = createMediaDetector(&mediaDet);
   if (hr < 0 || mediaDet == nullptr) {
-    if (hr >= 0) hr = E_FAIL;
+    fail(hr >= 0 ? E_FAIL : hr, "cannot create the media detector");
     mediaDet.reset();
-    reportFailure(hr);
     return;
   }
 
   hr = mediaDet->putFilename(fileName);
   if (hr < 0) {
-    reportFailure(hr);
+    fail(hr);
     mediaDet.reset();
     return;
   }
 
   hr = mediaDet->getOutputStreams(&streamCount);
   if (hr < 0) {
-    reportFailure(hr);
+    fail(hr);
     return;
   }
 
@@ -81,19 +82,19 @@ void FrameTracker::openVideo(const char* fileName, const ExcludeBox& box) {
 
   hr = mediaDet->getFrameRate(&frameRate);
   if (hr < 0) {
-    reportFailure(hr);
+    fail(hr);
     return;
   }
   hr = mediaDet->getStreamLength(&streamLength);
   if (hr < 0) {
-    reportFailure(hr);
+    fail(hr);
     return;
   }
 
   MediaTypeContents mediaType;
   hr = mediaDet->getStreamMediaType(mediaType.get());
   if (hr < 0) {
-    reportFailure(hr);
+    fail(hr);
     return;
   }
 
@@ -103,16 +104,14 @@ void FrameTracker::openVideo(const char* fileName, const ExcludeBox& box) {
   const MediaType& type = mediaType.type();
   if (type.formattype == FORMAT_VideoInfo) {
     if (type.pbFormat == nullptr || type.cbFormat < sizeof(VideoInfoHeader)) {
-      hr = VX_E_FRAME_SIZE;
-      reportFailure(hr);
+      fail(VX_E_FRAME_SIZE, "the stream's format block is too short for a frame size");
       return;
     }
     VideoInfoHeader info;
     std::memcpy(&info, type.pbFormat, sizeof info);
     const int64_t rows = rowsOf(info.bmiHeader.biHeight);
     if (!frameSizeAllowed(info.bmiHeader.biWidth, rows)) {
-      hr = VX_E_FRAME_SIZE;
-      reportFailure(hr);
+      fail(VX_E_FRAME_SIZE, frameSizeRefusal(info.bmiHeader.biWidth, rows));
       return;
     }
     newWidth = info.bmiHeader.biWidth;
@@ -124,13 +123,12 @@ void FrameTracker::openVideo(const char* fileName, const ExcludeBox& box) {
   int32_t frameSize = 0;
   hr = mediaDet->getBitmapBits(24.0, &frameSize, nullptr, newWidth, newHeight);
   if (hr < 0) {
-    reportFailure(hr);
+    fail(hr);
     return;  // width and height still agree with every buffer
   }
   const int64_t needed = int64_t{40} + int64_t{3} * newWidth * newHeight;
   if (frameSize < needed) {
-    hr = E_FAIL;  // a frame of that size would not hold the picture
-    reportFailure(hr);
+    fail(E_FAIL, "the detector's frame size would not hold the picture");
     return;
   }
 
@@ -138,8 +136,7 @@ void FrameTracker::openVideo(const char* fileName, const ExcludeBox& box) {
   // refused allocation leaves the tracker as it was.
   std::unique_ptr<uint8_t[]> newFrame(new (std::nothrow) uint8_t[static_cast<size_t>(frameSize)]);
   if (!newFrame) {
-    hr = E_OUTOFMEMORY;
-    reportFailure(hr);
+    fail(E_OUTOFMEMORY, "no memory for a frame of " + std::to_string(frameSize) + " bytes");
     return;
   }
   const int32_t oldWidth = width;
@@ -149,8 +146,8 @@ void FrameTracker::openVideo(const char* fileName, const ExcludeBox& box) {
   if (!allocateBuffers()) {
     width = oldWidth;  // allocateBuffers has already put them back
     height = oldHeight;
-    hr = E_OUTOFMEMORY;
-    reportFailure(hr);
+    fail(E_OUTOFMEMORY, "no memory for the buffers of a " + std::to_string(newWidth) + "x" +
+                            std::to_string(newHeight) + " frame");
     return;
   }
 
@@ -163,8 +160,7 @@ void FrameTracker::openVideo(const char* fileName, const ExcludeBox& box) {
 
 bool FrameTracker::grabFrame(double streamTime) {
   if (mediaDet == nullptr) {
-    hr = E_POINTER;
-    reportFailure(hr);
+    fail(E_POINTER, "no video is open");
     return false;
   }
   // A frame buffer that does not hold a frame of the current size is not
@@ -173,7 +169,7 @@ bool FrameTracker::grabFrame(double streamTime) {
   if (buffer != nullptr && frameBufferSize < int64_t{40} + byteCount) buffer = nullptr;
   hr = mediaDet->getBitmapBits(streamTime, nullptr, buffer, width, height);
   if (hr < 0) {
-    reportFailure(hr);
+    fail(hr);
     return false;
   }
   return true;

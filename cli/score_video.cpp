@@ -15,17 +15,26 @@
 
 namespace {
 
-// A short reason for a failed open, from the detector's result code.
-std::string openFailure(int32_t code) {
+// what, followed by why when that is known: "not a video: Invalid data
+// found when processing input".
+std::string withReason(const std::string& what, const std::string& why) {
+  return why.empty() ? what : what + ": " + why;
+}
+
+// A short reason for a failed open, from the detector's result code and
+// its words for the failure.
+std::string openFailure(int32_t code, const std::string& why) {
   switch (code) {
-    case E_FILE_NOT_FOUND: return "file not found";
-    case VFW_E_INVALID_FILE_FORMAT: return "not a video";
-    case VX_E_NOT_VIDEO: return "no video stream";
-    case VX_E_DECODE: return "cannot decode the video";
-    case E_OUTOFMEMORY: return "out of memory";
-    case E_INVALIDARG: return "unsupported frame size";
+    case E_FILE_NOT_FOUND: return withReason("file not found", why);
+    case VFW_E_INVALID_FILE_FORMAT: return withReason("not a video", why);
+    case VX_E_NOT_VIDEO: return withReason("no video stream", why);
+    case VX_E_DECODE: return withReason("cannot decode the video", why);
+    case E_OUTOFMEMORY: return withReason("out of memory", why);
+    case E_INVALIDARG:
+    case VX_E_FRAME_SIZE: return withReason("unsupported frame size", why);
     default: break;
   }
+  if (!why.empty()) return "cannot open the video: " + why;
   char text[64];
   std::snprintf(text, sizeof text, "cannot open the video (code %d)", code);
   return text;
@@ -192,7 +201,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   double position = 0;
   tracker.openVideo(path.c_str(), options.excludeBox);
   if (tracker.mediaDet == nullptr || tracker.hr < 0) {
-    result.error = openFailure(tracker.hr);
+    result.error = openFailure(tracker.hr, tracker.failureReason);
     return result;
   }
   result.width = tracker.width;
@@ -208,7 +217,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   }
   FramesEnd frames;
   if (!processFrame(tracker, settings, position)) {
-    result.error = "cannot read the first frame";
+    result.error = withReason("cannot read the first frame", tracker.failureReason);
     return result;
   }
   noteFramesEnd(tracker, &frames);
@@ -247,7 +256,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   } else if (options.backgroundAt) {
     position = *options.backgroundAt;
     if (!processFrame(tracker, settings, position)) {
-      result.error = "cannot read the background frame";
+      result.error = withReason("cannot read the background frame", tracker.failureReason);
       return result;
     }
     noteFramesEnd(tracker, &frames);

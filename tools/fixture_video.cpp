@@ -26,12 +26,6 @@ using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
 constexpr int kSampleRate = 44100;
 constexpr int kAudioFrameSamples = 1024;
 
-std::string describe(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
 bool fail(std::string* error, const std::string& message) {
   if (error != nullptr) *error = message;
   return false;
@@ -158,9 +152,9 @@ bool openVideoOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
   }
   if ((file->oformat->flags & AVFMT_GLOBALHEADER) != 0) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int r = avcodec_open2(enc, codec, nullptr);
-  if (r < 0) return fail(error, std::string("cannot open the video encoder: ") + describe(r));
+  if (r < 0) return fail(error, std::string("cannot open the video encoder: ") + ffmpegMessage(r));
   r = avcodec_parameters_from_context(out->stream->codecpar, enc);
-  if (r < 0) return fail(error, "cannot copy the encoder parameters: " + describe(r));
+  if (r < 0) return fail(error, "cannot copy the encoder parameters: " + ffmpegMessage(r));
   out->stream->time_base = enc->time_base;
   out->stream->avg_frame_rate = enc->framerate;
 
@@ -169,7 +163,7 @@ bool openVideoOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
   frame->width = spec.width;
   frame->height = spec.height;
   r = av_frame_get_buffer(frame, 0);
-  if (r < 0) return fail(error, "cannot make a video frame: " + describe(r));
+  if (r < 0) return fail(error, "cannot make a video frame: " + ffmpegMessage(r));
   out->scaler.reset(sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width,
                                    spec.height, format, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr,
                                    nullptr, nullptr));
@@ -200,9 +194,9 @@ bool openAudioOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
   av_channel_layout_copy(&enc->ch_layout, &mono);
   if ((file->oformat->flags & AVFMT_GLOBALHEADER) != 0) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int r = avcodec_open2(enc, codec, nullptr);
-  if (r < 0) return fail(error, "cannot open the audio encoder: " + describe(r));
+  if (r < 0) return fail(error, "cannot open the audio encoder: " + ffmpegMessage(r));
   r = avcodec_parameters_from_context(out->stream->codecpar, enc);
-  if (r < 0) return fail(error, "cannot copy the encoder parameters: " + describe(r));
+  if (r < 0) return fail(error, "cannot copy the encoder parameters: " + ffmpegMessage(r));
   out->stream->time_base = enc->time_base;
 
   AVFrame* frame = out->frame.get();
@@ -211,7 +205,7 @@ bool openAudioOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
   frame->nb_samples = enc->frame_size > 0 ? enc->frame_size : kAudioFrameSamples;
   av_channel_layout_copy(&frame->ch_layout, &mono);
   r = av_frame_get_buffer(frame, 0);
-  if (r < 0) return fail(error, "cannot make an audio frame: " + describe(r));
+  if (r < 0) return fail(error, "cannot make an audio frame: " + ffmpegMessage(r));
   out->total = av_rescale(spec.frameCount, int64_t{kSampleRate} * spec.fpsDen, spec.fpsNum);
   return true;
 }
@@ -220,15 +214,15 @@ bool openAudioOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
 bool encode(AVFormatContext* file, Output* out, AVFrame* frame, AVPacket* packet,
             std::string* error) {
   int r = avcodec_send_frame(out->encoder.get(), frame);
-  if (r < 0) return fail(error, "cannot encode: " + describe(r));
+  if (r < 0) return fail(error, "cannot encode: " + ffmpegMessage(r));
   while ((r = avcodec_receive_packet(out->encoder.get(), packet)) == 0) {
     av_packet_rescale_ts(packet, out->encoder->time_base, out->stream->time_base);
     packet->stream_index = out->stream->index;
     r = av_interleaved_write_frame(file, packet);
-    if (r < 0) return fail(error, "cannot write a packet: " + describe(r));
+    if (r < 0) return fail(error, "cannot write a packet: " + ffmpegMessage(r));
   }
   return r == AVERROR(EAGAIN) || r == AVERROR_EOF ? true
-                                                   : fail(error, "cannot encode: " + describe(r));
+                                                   : fail(error, "cannot encode: " + ffmpegMessage(r));
 }
 
 }  // namespace
@@ -243,7 +237,7 @@ bool writeFixtureVideo(const std::string& path, const FixtureVideoSpec& spec,
   if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
   AVFormatContext* raw = nullptr;
   int r = avformat_alloc_output_context2(&raw, nullptr, containerOf(spec.codec), path.c_str());
-  if (r < 0 || raw == nullptr) return fail(error, "cannot make the container: " + describe(r));
+  if (r < 0 || raw == nullptr) return fail(error, "cannot make the container: " + ffmpegMessage(r));
   OutputPtr file(raw);
 
   std::vector<Output> outputs(spec.layout == FixtureLayout::kVideo ||
@@ -272,10 +266,10 @@ bool writeFixtureVideo(const std::string& path, const FixtureVideoSpec& spec,
 
   if ((file->oformat->flags & AVFMT_NOFILE) == 0) {
     r = avio_open(&file->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (r < 0) return fail(error, "cannot create " + path + ": " + describe(r));
+    if (r < 0) return fail(error, "cannot create " + path + ": " + ffmpegMessage(r));
   }
   r = avformat_write_header(file.get(), nullptr);
-  if (r < 0) return fail(error, "cannot write the header: " + describe(r));
+  if (r < 0) return fail(error, "cannot write the header: " + ffmpegMessage(r));
 
   AvPacketPtr packet(av_packet_alloc());
   if (!packet) return fail(error, "out of memory");
@@ -302,7 +296,7 @@ bool writeFixtureVideo(const std::string& path, const FixtureVideoSpec& spec,
     }
     AVFrame* frame = next->frame.get();
     r = av_frame_make_writable(frame);
-    if (r < 0) return fail(error, "cannot reuse a frame: " + describe(r));
+    if (r < 0) return fail(error, "cannot reuse a frame: " + ffmpegMessage(r));
     if (next->video) {
       const int index = static_cast<int>(next->next);
       if (painted != index) {
@@ -331,7 +325,7 @@ bool writeFixtureVideo(const std::string& path, const FixtureVideoSpec& spec,
     if (!encode(file.get(), next, frame, packet.get(), error)) return false;
   }
   r = av_write_trailer(file.get());
-  if (r < 0) return fail(error, "cannot finish the file: " + describe(r));
+  if (r < 0) return fail(error, "cannot finish the file: " + ffmpegMessage(r));
   return true;
 }
 

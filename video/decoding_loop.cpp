@@ -11,13 +11,34 @@ bool DecodingLoop::init() {
   return packet_ && frame_;
 }
 
+namespace {
+
+// The codec's name, or for one FFmpeg does not know, its tag ("ZZZZ").
+std::string codecName(const AVCodecParameters* parameters) {
+  if (parameters->codec_id != AV_CODEC_ID_NONE) return avcodec_get_name(parameters->codec_id);
+  char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+  av_fourcc_make_string(tag, parameters->codec_tag);
+  return tag;
+}
+
+}  // namespace
+
 int32_t DecodingLoop::open(const AVStream* stream, const StreamClock* clock, Threading threading) {
   close();
+  failure_.clear();
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-  if (decoder == nullptr) return VFW_E_INVALID_FILE_FORMAT;
+  if (decoder == nullptr) {
+    failure_ = "no decoder for codec " + codecName(stream->codecpar);
+    return VFW_E_INVALID_FILE_FORMAT;
+  }
   AvCodecPtr codec(avcodec_alloc_context3(decoder));
-  if (!codec) return E_OUTOFMEMORY;
-  if (avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0) {
+  if (!codec) {
+    failure_ = "no memory for a decoder";
+    return E_OUTOFMEMORY;
+  }
+  int r = avcodec_parameters_to_context(codec.get(), stream->codecpar);
+  if (r < 0) {
+    failure_ = "cannot set up the " + codecName(stream->codecpar) + " decoder: " + ffmpegMessage(r);
     return VFW_E_INVALID_FILE_FORMAT;
   }
   codec->pkt_timebase = stream->time_base;
@@ -33,7 +54,11 @@ int32_t DecodingLoop::open(const AVStream* stream, const StreamClock* clock, Thr
   } else {
     codec->thread_type = FF_THREAD_SLICE;
   }
-  if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
+  r = avcodec_open2(codec.get(), decoder, nullptr);
+  if (r < 0) {
+    failure_ = "cannot open the " + codecName(stream->codecpar) + " decoder: " + ffmpegMessage(r);
+    return VFW_E_INVALID_FILE_FORMAT;
+  }
   codec_ = std::move(codec);
   clock_ = clock;
   restart();

@@ -13,6 +13,7 @@
 // every time, and damaged frames are passed over.
 
 #include <cstdint>
+#include <string>
 
 #include "video/ffmpeg_handles.h"
 #include "video/packet_feed.h"
@@ -37,6 +38,9 @@ class DecodingLoop {
   // asked. A result code: VFW_E_INVALID_FILE_FORMAT when no decoder takes
   // the stream.
   int32_t open(const AVStream* stream, const StreamClock* clock, Threading threading);
+  // Why the last open failed, in words: "no decoder for codec ZZZZ", or the
+  // step and FFmpeg's own message.
+  const std::string& failure() const { return failure_; }
   void close();
   bool isOpen() const { return codec_ != nullptr; }
   // The codec codes every frame by itself.
@@ -86,6 +90,7 @@ class DecodingLoop {
 
  private:
   AvCodecPtr codec_;
+  std::string failure_;
   AvPacketPtr packet_;
   AvFramePtr frame_;
   const StreamClock* clock_ = nullptr;

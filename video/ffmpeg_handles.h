@@ -4,11 +4,13 @@
 // writer in tools/); nothing else sees an FFmpeg type.
 
 #include <memory>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
+#include <libavutil/error.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
@@ -33,3 +35,10 @@ using AvFramePtr = std::unique_ptr<AVFrame, AvFrameFreer>;
 using AvPacketPtr = std::unique_ptr<AVPacket, AvPacketFreer>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
 using AvBytesPtr = std::unique_ptr<uint8_t, AvBytesFreer>;
+
+// FFmpeg's own words for an error code (what av_err2str gives).
+inline std::string ffmpegMessage(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}

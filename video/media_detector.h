@@ -107,6 +107,12 @@ class MediaDetector {
   // Frames decoded since the detector was made: what grabs cost, for tests
   // and benchmarks.
   virtual int64_t framesDecoded() const { return 0; }
+  // Why the last call that failed failed, in words: the step and FFmpeg's
+  // own message ("cannot read the file: Invalid data found when processing
+  // input"), or the detector's own check ("no decoder for codec ZZZZ").
+  // Empty when no call has failed or the detector cannot tell. Valid until
+  // the next call.
+  virtual const char* failureReason() const { return ""; }
 };
 
 // Creates a detector: the FFmpeg one, unless a factory has been installed.

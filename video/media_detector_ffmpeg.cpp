@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "video/ffmpeg_handles.h"
@@ -60,34 +61,51 @@ class FfmpegMediaDetector final : public MediaDetector {
                         int32_t height) override;
   int32_t getGrabbedFrame(double* presentationTime, bool* lastFrame) override;
   int64_t framesDecoded() const override { return positioner_.decoder().framesDecoded(); }
+  const char* failureReason() const override { return failure_.c_str(); }
 
  private:
   AVStream* stream() const { return source_.stream(); }
   bool currentIsVideo() const;
+  // Returns code, noting why the call failed.
+  int32_t failed(int32_t code, const std::string& why) {
+    failure_ = why;
+    return code;
+  }
+  // The stream's decoder, opened unless it is; a result code.
+  int32_t openDecoder();
 
   PacketSource source_;
   FramePositioner positioner_{source_};
   bool grabbed_ = false;  // the last grab delivered the frame shown
   BitmapWriter writer_;
+  std::string failure_;   // why the last call that failed failed
 };
 
 int32_t FfmpegMediaDetector::putFilename(const char* fileName) {
-  if (fileName == nullptr) return E_POINTER;
+  if (fileName == nullptr) return failed(E_POINTER, "no file name");
   positioner_.close();
   grabbed_ = false;
-  return source_.open(fileName);
+  const int32_t opened = source_.open(fileName);
+  return opened < 0 ? failed(opened, source_.failure()) : opened;
+}
+
+int32_t FfmpegMediaDetector::openDecoder() {
+  const int32_t opened = positioner_.open();
+  return opened < 0 ? failed(opened, positioner_.decoder().failure()) : opened;
 }
 
 int32_t FfmpegMediaDetector::getOutputStreams(int32_t* count) {
   if (count == nullptr) return E_POINTER;
-  if (!source_.isOpen()) return E_FAIL;
+  if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
   *count = static_cast<int32_t>(source_.streamCount());
   return S_OK;
 }
 
 int32_t FfmpegMediaDetector::putCurrentStream(int32_t index) {
-  if (!source_.isOpen()) return E_FAIL;
-  if (index < 0 || static_cast<unsigned>(index) >= source_.streamCount()) return E_INVALIDARG;
+  if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
+  if (index < 0 || static_cast<unsigned>(index) >= source_.streamCount()) {
+    return failed(E_INVALIDARG, "no stream " + std::to_string(index));
+  }
   if (index != source_.streamIndex()) {
     positioner_.close();
     grabbed_ = false;
@@ -105,7 +123,7 @@ bool FfmpegMediaDetector::currentIsVideo() const {
 
 int32_t FfmpegMediaDetector::getStreamType(MediaGuid* type) {
   if (type == nullptr) return E_POINTER;
-  if (!source_.isOpen()) return E_FAIL;
+  if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
   if (currentIsVideo()) {
     *type = MEDIATYPE_Video;
   } else if (stream()->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -118,8 +136,8 @@ int32_t FfmpegMediaDetector::getStreamType(MediaGuid* type) {
 
 int32_t FfmpegMediaDetector::getFrameRate(double* framesPerSecond) {
   if (framesPerSecond == nullptr) return E_POINTER;
-  if (!source_.isOpen()) return E_FAIL;
-  if (!currentIsVideo()) return VX_E_NOT_VIDEO;
+  if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
+  if (!currentIsVideo()) return failed(VX_E_NOT_VIDEO, "the file holds no video stream");
   const AVRational rate = streamFrameRate(stream());
   *framesPerSecond = rate.num > 0 ? av_q2d(rate) : 0.0;
   return S_OK;
@@ -127,7 +145,7 @@ int32_t FfmpegMediaDetector::getFrameRate(double* framesPerSecond) {
 
 int32_t FfmpegMediaDetector::getStreamLength(double* seconds) {
   if (seconds == nullptr) return E_POINTER;
-  if (!source_.isOpen()) return E_FAIL;
+  if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
   const AVStream* st = stream();
   const AVFormatContext* format = source_.format();
   if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
@@ -137,12 +155,20 @@ int32_t FfmpegMediaDetector::getStreamLength(double* seconds) {
   } else {
     *seconds = 0.0;
   }
+  // An AVI states its length as a count of frames in its header. Without
+  // the index at its end (a copy cut short) FFmpeg takes the length from
+  // the frames it finds, so the count is the length the file states.
+  const AVRational rate = streamFrameRate(st);
+  if (std::strcmp(format->iformat->name, "avi") == 0 && st->nb_frames > 0 && rate.num > 0) {
+    const double stated = static_cast<double>(st->nb_frames) / av_q2d(rate);
+    if (stated > *seconds + 1.0 / av_q2d(rate)) *seconds = stated;
+  }
   return S_OK;
 }
 
 int32_t FfmpegMediaDetector::getStreamMediaType(MediaType* type) {
   if (type == nullptr) return E_POINTER;
-  if (!source_.isOpen()) return E_FAIL;
+  if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
   *type = MediaType{};
   if (!currentIsVideo()) {
     type->majortype =
@@ -150,13 +176,20 @@ int32_t FfmpegMediaDetector::getStreamMediaType(MediaType* type) {
     type->formattype = FORMAT_None;
     return S_OK;
   }
-  const int32_t opened = positioner_.open();
+  const int32_t opened = openDecoder();
   if (opened < 0) return opened;
 
   auto* info = static_cast<VideoInfoHeader*>(std::calloc(1, sizeof(VideoInfoHeader)));
-  if (info == nullptr) return E_OUTOFMEMORY;
-  const int32_t width = positioner_.decoder().width();
-  const int32_t height = positioner_.decoder().height();
+  if (info == nullptr) return failed(E_OUTOFMEMORY, "no memory for the format block");
+  int32_t width = positioner_.decoder().width();
+  int32_t height = positioner_.decoder().height();
+  if (width <= 0 || height <= 0) {
+    // The decoder opens at 0 x 0 when it will not take the size the stream
+    // states; the caller is told that size, so that it can refuse it in
+    // its own words.
+    width = source_.statedWidth();
+    height = source_.statedHeight();
+  }
   info->rcSource[2] = info->rcTarget[2] = width;
   info->rcSource[3] = info->rcTarget[3] = height;
   double rate = 0.0;
@@ -172,27 +205,30 @@ int32_t FfmpegMediaDetector::getStreamMediaType(MediaType* type) {
 
 int32_t FfmpegMediaDetector::getBitmapBits(double streamTime, int32_t* size, uint8_t* buffer,
                                            int32_t width, int32_t height) {
-  if (buffer == nullptr && size == nullptr) return E_POINTER;
-  if (!source_.isOpen()) return E_FAIL;
-  if (!currentIsVideo()) return VX_E_NOT_VIDEO;
+  if (buffer == nullptr && size == nullptr) return failed(E_POINTER, "no buffer and no size");
+  if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
+  if (!currentIsVideo()) return failed(VX_E_NOT_VIDEO, "the current stream is not video");
   const int64_t bytes = frameBytes(width, height);
-  if (bytes < 0) return E_INVALIDARG;
+  if (bytes < 0) {
+    return failed(E_INVALIDARG, "no frame of " + std::to_string(width) + "x" +
+                                    std::to_string(height) + " fits a 32-bit size");
+  }
   if (buffer == nullptr) {
     *size = static_cast<int32_t>(bytes);
     return S_OK;
   }
   grabbed_ = false;
-  if (!(streamTime >= 0.0)) return E_INVALIDARG;  // also NaN
+  if (!(streamTime >= 0.0)) return failed(E_INVALIDARG, "the time is negative or not a number");
   const int64_t target = streamTime < kLatestSeconds
                              ? std::llround(streamTime * kTicksPerSecond)
                              : static_cast<int64_t>(kLatestSeconds) * kTicksPerSecond;
-  const int32_t opened = positioner_.open();
+  const int32_t opened = openDecoder();
   if (opened < 0) return opened;
   const int32_t found = positioner_.show(target);
-  if (found < 0) return found;
+  if (found < 0) return failed(found, "no frame could be decoded there");
   const int32_t written = writer_.write(positioner_.shownFrame(), buffer, width, height);
   grabbed_ = written >= 0;
-  return written;
+  return written < 0 ? failed(written, "cannot convert the frame") : written;
 }
 
 int32_t FfmpegMediaDetector::getGrabbedFrame(double* presentationTime, bool* lastFrame) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -23,12 +24,21 @@ constexpr size_t kBacklogLimit = 1024;
 int32_t PacketSource::open(const char* fileName) {
   format_.reset();
   select(0);
+  failure_.clear();
+  auto failed = [this](int32_t code, std::string why) {
+    failure_ = std::move(why);
+    return code;
+  };
   struct stat info {};
   if (stat(fileName, &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) return E_FILE_NOT_FOUND;
-    return errno == EACCES ? E_ACCESSDENIED : E_FAIL;
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) {
+      return failed(E_FILE_NOT_FOUND, std::strerror(error));
+    }
+    return failed(error == EACCES ? E_ACCESSDENIED : E_FAIL, std::strerror(error));
   }
-  if (!S_ISREG(info.st_mode) || info.st_size == 0) return VFW_E_INVALID_FILE_FORMAT;
+  if (!S_ISREG(info.st_mode)) return failed(VFW_E_INVALID_FILE_FORMAT, "not a regular file");
+  if (info.st_size == 0) return failed(VFW_E_INVALID_FILE_FORMAT, "the file is empty");
 
   // "file:" keeps a name such as "http:x.avi" a local file; the whitelist
   // keeps playlists inside a file from opening anything but local files.
@@ -36,18 +46,33 @@ int32_t PacketSource::open(const char* fileName) {
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   AVFormatContext* opened = nullptr;
-  const int r = avformat_open_input(&opened, url.c_str(), nullptr, &options);
+  int r = avformat_open_input(&opened, url.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (r < 0) {
-    if (r == AVERROR(ENOENT)) return E_FILE_NOT_FOUND;
-    if (r == AVERROR(EACCES)) return E_ACCESSDENIED;
-    if (r == AVERROR(ENOMEM)) return E_OUTOFMEMORY;
-    return VFW_E_INVALID_FILE_FORMAT;
+    // The container is not known: FFmpeg's words say all there is.
+    if (r == AVERROR(ENOENT)) return failed(E_FILE_NOT_FOUND, ffmpegMessage(r));
+    if (r == AVERROR(EACCES)) return failed(E_ACCESSDENIED, ffmpegMessage(r));
+    if (r == AVERROR(ENOMEM)) return failed(E_OUTOFMEMORY, ffmpegMessage(r));
+    return failed(VFW_E_INVALID_FILE_FORMAT, ffmpegMessage(r));
   }
   std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
-  if (avformat_find_stream_info(format.get(), nullptr) < 0 || format->nb_streams == 0 ||
-      format->nb_streams > static_cast<unsigned>(std::numeric_limits<int32_t>::max())) {
-    return VFW_E_INVALID_FILE_FORMAT;
+  statedSizes_.clear();
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVCodecParameters* parameters = format->streams[i]->codecpar;
+    statedSizes_.emplace_back(parameters->width, parameters->height);
+  }
+  r = avformat_find_stream_info(format.get(), nullptr);
+  if (r < 0) {
+    return failed(VFW_E_INVALID_FILE_FORMAT, "cannot read the streams: " + ffmpegMessage(r));
+  }
+  if (format->nb_streams == 0) return failed(VFW_E_INVALID_FILE_FORMAT, "the file holds no stream");
+  if (format->nb_streams > static_cast<unsigned>(std::numeric_limits<int32_t>::max())) {
+    return failed(VFW_E_INVALID_FILE_FORMAT, "the file holds too many streams");
+  }
+  // Streams found while reading the stream information state their size there.
+  for (unsigned i = static_cast<unsigned>(statedSizes_.size()); i < format->nb_streams; ++i) {
+    const AVCodecParameters* parameters = format->streams[i]->codecpar;
+    statedSizes_.emplace_back(parameters->width, parameters->height);
   }
   format_ = std::move(format);
   select(0);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <string>
 #include <vector>
 
 #include "video/ffmpeg_handles.h"
@@ -22,12 +24,18 @@ class PacketSource final : public PacketFeed {
   // information; selects stream 0. A result code: E_FILE_NOT_FOUND,
   // E_ACCESSDENIED, VFW_E_INVALID_FILE_FORMAT...
   int32_t open(const char* fileName);
+  // Why the last open failed, in words; empty after one that succeeded.
+  const std::string& failure() const { return failure_; }
   bool isOpen() const { return format_ != nullptr; }
   const AVFormatContext* format() const { return format_.get(); }
   unsigned streamCount() const { return format_->nb_streams; }
   AVStream* stream() const { return format_->streams[current_]; }
   int streamIndex() const { return current_; }
   const StreamClock& clock() const { return clock_; }
+  // The frame size the container states for the current stream, as read
+  // before any decoder looked at it (which clears a size it will not take).
+  int statedWidth() const { return statedSizes_[static_cast<size_t>(current_)].first; }
+  int statedHeight() const { return statedSizes_[static_cast<size_t>(current_)].second; }
 
   // Makes stream `index` (checked by the caller) the one read; forgets the
   // keyframes seen and the packets gathered.
@@ -70,6 +78,8 @@ class PacketSource final : public PacketFeed {
   void noteKeyframe(const AVPacket* packet);
 
   std::unique_ptr<AVFormatContext, FormatCloser> format_;
+  std::string failure_;
+  std::vector<std::pair<int, int>> statedSizes_;  // per stream: width, height
   int current_ = 0;
   StreamClock clock_;
   bool rememberKeyframes_ = false;

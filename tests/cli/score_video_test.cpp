@@ -164,9 +164,57 @@ TEST_F(ScorerScoringTest, BadFilesGetStatusRowsWhileTheOthersAreScored) {
   EXPECT_EQ(rows[0].rfind(path("bright.avi") + ",2,2,1.0,", 0), 0u) << rows[0];
   EXPECT_NE(rows[0].find(",ok" + settings + used + version), std::string::npos) << rows[0];
   EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,file not found" + settings + ",,," + version);
-  EXPECT_EQ(rows[2], path("notes.txt") + ",,,,,,,,,,,not a video" + settings + ",,," + version);
+  EXPECT_EQ(rows[2], path("notes.txt") +
+                         ",,,,,,,,,,,not a video: Invalid data found when processing input" +
+                         settings + ",,," + version);
   EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,is a folder" + settings + ",,," + version);
   EXPECT_NE(rows[4].find(",ok" + settings + used + version), std::string::npos);  // nothing seen
+}
+
+// Why a video could not be scored, in words: the step that failed and
+// FFmpeg's own message, or the program's own check.
+TEST_F(ScorerScoringTest, FailuresSayWhy) {
+  const std::string videos = std::string(VERDAXEL_TEST_VIDEOS) + "/";
+  // AVI fields: a chunk's data begins 8 bytes after its tag.
+  auto put32 = [](std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.at(at + static_cast<size_t>(i)) = static_cast<char>(v >> (8 * i));
+  };
+  auto dataOf = [](const std::string& b, const char* tag) { return b.find(tag) + 8; };
+  std::string unknown = readAll(videos + "ffv1.avi");
+  unknown.replace(dataOf(unknown, "strh") + 4, 4, "ZZZZ");   // the stream's handler
+  unknown.replace(dataOf(unknown, "strf") + 16, 4, "ZZZZ");  // the frames' compression
+  writeAll(path("unknown-codec.avi"), unknown);
+  std::string huge = readAll(videos + "raw.avi");
+  for (const size_t at : {dataOf(huge, "avih") + 32, dataOf(huge, "avih") + 36,
+                          dataOf(huge, "strf") + 4, dataOf(huge, "strf") + 8}) {
+    put32(huge, at, 70000);
+  }
+  writeAll(path("huge.avi"), huge);
+  writeAll(path("header-only.wmv"), readAll(videos + "wmv2.wmv").substr(0, 300));
+  writeAll(path("empty.avi"), "");
+
+  struct Case {
+    std::string file;
+    std::string status;  // a trailing "*": any words after it, but some
+  } const cases[] = {
+      {path("notes.txt"), "not a video: Invalid data found when processing input"},
+      {path("empty.avi"), "not a video: the file is empty"},
+      {path("header-only.wmv"), "not a video: *"},
+      {path("unknown-codec.avi"), "not a video: no decoder for codec ZZZZ"},
+      {path("huge.avi"), "unsupported frame size: frame 70000x70000 is larger than 16384 pixels a side"},
+      {path("missing.avi"), "file not found"},
+      {dir_.string(), "is a folder"},
+  };
+  for (const Case& c : cases) {
+    const std::string status = scoreVideo(c.file, smallOptions()).status();
+    if (c.status.back() == '*') {
+      const std::string prefix = c.status.substr(0, c.status.size() - 1);
+      EXPECT_EQ(status.rfind(prefix, 0), 0u) << c.file << ": " << status;
+      EXPECT_GT(status.size(), prefix.size()) << c.file;
+    } else {
+      EXPECT_EQ(status, c.status) << c.file;
+    }
+  }
 }
 
 TEST_F(ScorerScoringTest, BoundaryOutsideTheFrameIsTheVideosError) {

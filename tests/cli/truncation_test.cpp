@@ -45,15 +45,15 @@ struct Source {
   FixtureCodec codec;
 };
 
-// Containers that state the length in a header before the frames.
+// Containers that state the length in a header before the frames (AVI as
+// a count of frames).
 const std::vector<Source> kStatedLength = {
     {"ffv1.mkv", FixtureCodec::kFfv1Mkv},
     {"h264.mkv", FixtureCodec::kH264Mkv},
-};
-// Containers whose length FFmpeg takes from an index at the end or from the
-// frames themselves.
-const std::vector<Source> kOtherContainers = {
     {"ffv1.avi", FixtureCodec::kFfv1Avi},
+};
+// Containers whose length FFmpeg takes from an index at the end.
+const std::vector<Source> kOtherContainers = {
     {"h264.mp4", FixtureCodec::kH264Mp4},
     {"wmv2.wmv", FixtureCodec::kWmv2Wmv},
 };
@@ -153,9 +153,8 @@ TEST_F(ScorerTruncationTest, WholeVideosAreNotFlagged) {
 }
 
 TEST_F(ScorerTruncationTest, CopiesInOtherContainersAreNeverScoredAsWhole) {
-  // AVI: without the index at its end FFmpeg counts the frames there are,
-  // so the stated length is where they end. MP4: the index is at the end,
-  // so the copy cannot be read. ASF: the copy states no length.
+  // MP4: the index is at the end, so the copy cannot be read. ASF: the
+  // copy states no length.
   for (const Source& s : kOtherContainers) {
     for (const int percent : {30, 90}) {
       const std::string name = cutName(s.name, percent);

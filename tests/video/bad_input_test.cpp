@@ -21,19 +21,24 @@ TEST(VideoBadInputTest, FilesThatCannotBeOpened) {
   struct Case {
     std::string path;
     int32_t code;
+    const char* reason;  // the detector's words for the failure
   } const cases[] = {
-      {testVideo("no-such-file.avi"), E_FILE_NOT_FOUND},
-      {testVideo("no-such-folder/clip.avi"), E_FILE_NOT_FOUND},
-      {testVideo("empty.wmv"), VFW_E_INVALID_FILE_FORMAT},
-      {testVideo("text.wmv"), VFW_E_INVALID_FILE_FORMAT},
-      {testVideo("truncated.mp4"), VFW_E_INVALID_FILE_FORMAT},  // index lost with the end
-      {std::string(VERDAXEL_TEST_VIDEOS), VFW_E_INVALID_FILE_FORMAT},  // a folder
+      {testVideo("no-such-file.avi"), E_FILE_NOT_FOUND, "No such file or directory"},
+      {testVideo("no-such-folder/clip.avi"), E_FILE_NOT_FOUND, "No such file or directory"},
+      {testVideo("empty.wmv"), VFW_E_INVALID_FILE_FORMAT, "the file is empty"},
+      {testVideo("text.wmv"), VFW_E_INVALID_FILE_FORMAT, "Invalid data found when processing input"},
+      // The index is lost with the end.
+      {testVideo("truncated.mp4"), VFW_E_INVALID_FILE_FORMAT,
+       "Invalid data found when processing input"},
+      {std::string(VERDAXEL_TEST_VIDEOS), VFW_E_INVALID_FILE_FORMAT, "not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::unique_ptr<MediaDetector> det;
     ASSERT_EQ(createMediaDetector(&det), S_OK);
+    EXPECT_STREQ(det->failureReason(), "");
     EXPECT_EQ(det->putFilename(c.path.c_str()), c.code);
+    EXPECT_STREQ(det->failureReason(), c.reason);
     // Nothing is open: every later call fails, none crashes.
     int32_t count = -1;
     double value = -1;
@@ -47,10 +52,12 @@ TEST(VideoBadInputTest, FilesThatCannotBeOpened) {
     EXPECT_EQ(det->getStreamLength(&value), E_FAIL);
     EXPECT_EQ(det->getStreamMediaType(&mediaType), E_FAIL);
     EXPECT_EQ(det->getBitmapBits(0.0, nullptr, buffer.data(), 16, 16), E_FAIL);
+    EXPECT_STREQ(det->failureReason(), "no file is open");
   }
   std::unique_ptr<MediaDetector> det;
   ASSERT_EQ(createMediaDetector(&det), S_OK);
   EXPECT_EQ(det->putFilename(nullptr), E_POINTER);
+  EXPECT_STREQ(det->failureReason(), "no file name");
 }
 
 // An audio stream is typed and measured, but has no frame rate, no frame
