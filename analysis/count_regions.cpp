@@ -13,6 +13,23 @@ struct RegionSums {
   int64_t sumY = 0;
 };
 
+// The active pixels of columns [left, left + span) of row y; with kSums
+// their coordinates are added to sums.
+template <bool kSums>
+int32_t countRun(const uint8_t* mask, int64_t width, int64_t y, int64_t left, int64_t span,
+                 RegionSums* sums) {
+  const uint8_t* row = mask + y * width + left;
+  int32_t count = 0;
+  for (int64_t x = 0; x < span; ++x) count += row[x];
+  if (kSums) {
+    int64_t offsets = 0;
+    for (int64_t x = 0; x < span; ++x) offsets += row[x] * x;
+    sums->sumX += offsets + count * left;
+    sums->sumY += count * y;
+  }
+  return count;
+}
+
 // Adds the mask over the part of rect that lies inside the frame: a column
 // beyond the right edge is not a pixel of the next row.
 template <bool kSums>
@@ -23,19 +40,9 @@ int32_t countActive(const uint8_t* mask, int32_t width, int32_t height, const Re
   const int64_t top = std::max<int64_t>(rect.top, 0);
   const int64_t bottom = std::min<int64_t>(rect.bottom, height);
   if (left >= right || top >= bottom) return 0;
-  const int64_t span = right - left;
   int32_t total = 0;
   for (int64_t y = top; y < bottom; ++y) {
-    const uint8_t* row = mask + y * width + left;
-    int32_t rowSum = 0;
-    for (int64_t x = 0; x < span; ++x) rowSum += row[x];
-    total += rowSum;
-    if (kSums) {
-      int64_t rowX = 0;
-      for (int64_t x = 0; x < span; ++x) rowX += row[x] * x;
-      sums->sumX += rowX + rowSum * left;
-      sums->sumY += rowSum * y;
-    }
+    total += countRun<kSums>(mask, width, y, left, right - left, sums);
   }
   return total;
 }
@@ -44,42 +51,23 @@ int32_t countActive(const uint8_t* mask, int32_t width, int32_t height, const Re
 template <bool kSums>
 void countRectangles(const uint8_t* mask, int32_t width, int32_t height,
                      const MazeLayout& layout, RegionSums* sums) {
-  RegionRect rects[kRegionCount];
   for (int k = 0; k < kRegionCount; ++k) {
-    rects[k] = regionRect(k, layout.x0, layout.y0, layout.r, width, height);
-  }
-  for (int k = 0; k < kRegionCount; ++k) {
-    sums->count[k] = countActive<kSums>(mask, width, height, rects[k], sums);
+    const RegionRect rect = regionRect(k, layout.x0, layout.y0, layout.r, width, height);
+    sums->count[k] = countActive<kSums>(mask, width, height, rect, sums);
   }
 }
 
-// A turned maze: one pass over the mask beside the region map.
+// A turned maze: each row's run of columns per region (fillRegionSpans), so
+// that only the regions' pixels are read, each once.
 template <bool kSums>
-void countByMap(const uint8_t* mask, const uint8_t* map, int32_t width, int32_t height,
+void countSpans(const uint8_t* mask, const int32_t* spans, int32_t width, int32_t height,
                 RegionSums* sums) {
   for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* active = mask + static_cast<int64_t>(y) * width;
-    const uint8_t* region = map + static_cast<int64_t>(y) * width;
-    int32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0;
-    int64_t rowX = 0;
-    for (int32_t x = 0; x < width; ++x) {
-      const uint8_t a = active[x];
-      const uint8_t k = region[x];
-      c0 += a & (k == 0);
-      c1 += a & (k == 1);
-      c2 += a & (k == 2);
-      c3 += a & (k == 3);
-      c4 += a & (k == 4);
-      if (kSums) rowX += (a != 0 && k < kRegionCount) ? x : 0;
-    }
-    sums->count[0] += c0;
-    sums->count[1] += c1;
-    sums->count[2] += c2;
-    sums->count[3] += c3;
-    sums->count[4] += c4;
-    if (kSums) {
-      sums->sumX += rowX;
-      sums->sumY += int64_t{c0 + c1 + c2 + c3 + c4} * y;
+    const int32_t* row = spans + static_cast<int64_t>(y) * kSpanInts;
+    for (int k = 0; k < kRegionCount; ++k) {
+      const int32_t left = row[2 * k];
+      const int32_t right = row[2 * k + 1];
+      if (left < right) sums->count[k] += countRun<kSums>(mask, width, y, left, right - left, sums);
     }
   }
 }
@@ -106,11 +94,11 @@ void FrameTracker::countRegions(const AnalysisSettings& settings) {
     } else {
       countRectangles<false>(activeMask.get(), width, height, layout, &counted);
     }
-  } else if (maskFits && fitRegionMap(layout)) {
+  } else if (maskFits && fitRegionSpans(layout)) {
     if (sums) {
-      countByMap<true>(activeMask.get(), regionMap.get(), width, height, &counted);
+      countSpans<true>(activeMask.get(), regionSpans.get(), width, height, &counted);
     } else {
-      countByMap<false>(activeMask.get(), regionMap.get(), width, height, &counted);
+      countSpans<false>(activeMask.get(), regionSpans.get(), width, height, &counted);
     }
   }
   activeTotal = 0;

@@ -28,8 +28,8 @@ bool FrameTracker::allocateBuffers() {
   std::unique_ptr<uint8_t[]> active(new (std::nothrow) uint8_t[pixels]());
   std::unique_ptr<int32_t[]> flip(new (std::nothrow) int32_t[bytes]);
   std::unique_ptr<uint8_t[]> exclude(new (std::nothrow) uint8_t[pixels]());
-  std::unique_ptr<uint8_t[]> regions(new (std::nothrow) uint8_t[pixels]);
-  if (!rgb || !gray || !background || !active || !flip || !exclude || !regions) {
+  std::unique_ptr<int32_t[]> spans(new (std::nothrow) int32_t[int64_t{kSpanInts} * height]);
+  if (!rgb || !gray || !background || !active || !flip || !exclude || !spans) {
     width = bufferWidth_;
     height = bufferHeight_;
     return false;
@@ -56,8 +56,8 @@ bool FrameTracker::allocateBuffers() {
   activeMask = std::move(active);
   flipIndex = std::move(flip);
   excludeMask = std::move(exclude);
-  regionMap = std::move(regions);
-  regionMapFilled_ = false;
+  regionSpans = std::move(spans);
+  regionSpansFilled_ = false;
   exclusionHasMaze_ = false;
   bufferWidth_ = width;
   bufferHeight_ = height;
@@ -106,14 +106,14 @@ void FrameTracker::fitExclusionMask(const AnalysisSettings& settings) {
   exclusionLayout_ = layout;
 }
 
-bool FrameTracker::fitRegionMap(const MazeLayout& layout) {
+bool FrameTracker::fitRegionSpans(const MazeLayout& layout) {
   if (width != bufferWidth_ || height != bufferHeight_) return false;
   MazeLayout key = layout;
   key.armLength = 0;  // the regions do not depend on it
-  if (regionMapFilled_ && regionMapLayout_ == key) return true;
-  fillRegionMap(key, width, height, regionMap.get());
-  regionMapFilled_ = true;
-  regionMapLayout_ = key;
+  if (regionSpansFilled_ && regionSpansLayout_ == key) return true;
+  fillRegionSpans(key, width, height, regionSpans.get());
+  regionSpansFilled_ = true;
+  regionSpansLayout_ = key;
   return true;
 }
 

@@ -54,7 +54,7 @@ struct FrameTracker {
   bool grabFrame(double streamTime);
 
   // Counts activeMask into the five regions and decides the region. A turned
-  // maze is counted through regionMap, filled when the geometry changes.
+  // maze is counted through regionSpans, filled when the geometry changes.
   void countRegions(const AnalysisSettings& settings);
 
   // Writes a failing result code as a bare signed decimal to failureLog.
@@ -92,20 +92,20 @@ struct FrameTracker {
   double centroidX = 0.0;                     // pixels; valid when activeTotal > 0
   double centroidY = 0.0;
   int32_t centroidRegion = kNoRegion;         // region at the centroid; kNoRegion off the maze
-  std::unique_ptr<uint8_t[]> regionMap;       // region per pixel of a turned maze (maze_layout.h)
+  std::unique_ptr<int32_t[]> regionSpans;     // a turned maze's regions, kSpanInts per row (maze_layout.h)
 
   int32_t frameBufferSize = 0;                // bytes in frameBuffer
   std::FILE* failureLog = stdout;             // where failing codes go; null: nowhere
 
  private:
-  // Fills regionMap for layout unless it holds it already. False when the
+  // Fills regionSpans for layout unless it holds it already. False when the
   // buffers are not of the frame's size.
-  bool fitRegionMap(const MazeLayout& layout);
+  bool fitRegionSpans(const MazeLayout& layout);
 
   int32_t bufferWidth_ = 0;   // the size the buffers were last made for
   int32_t bufferHeight_ = 0;
-  bool regionMapFilled_ = false;     // regionMap holds regionMapLayout_'s regions
-  MazeLayout regionMapLayout_;
+  bool regionSpansFilled_ = false;   // regionSpans holds regionSpansLayout_'s regions
+  MazeLayout regionSpansLayout_;
   ExcludeBox exclusionBox_{0, 0, 0, 0};  // the box buildExclusionMask was last given
   bool exclusionHasMaze_ = false;    // excludeMask holds exclusionLayout_'s maze mask...
   bool exclusionHasBox_ = true;      // ...and exclusionBox_ with it

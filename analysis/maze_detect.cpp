@@ -6,9 +6,12 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "analysis/frame_tracker.h"
+#include "analysis/regions.h"
 
 namespace {
 
@@ -403,6 +406,17 @@ std::string sizeProblem(const uint8_t* data, int width, int height,
   return {};
 }
 
+// The pipeline's gray level, (red + green + blue) / 3, of each pixel.
+std::vector<uint8_t> grayLevels(const uint8_t* rgb, int width, int height) {
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<uint8_t> gray(count);
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned sum = unsigned{rgb[3 * i]} + rgb[3 * i + 1] + rgb[3 * i + 2];
+    gray[i] = static_cast<uint8_t>(sum / 3);
+  }
+  return gray;
+}
+
 }  // namespace
 
 MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
@@ -476,11 +490,746 @@ MazeDetection detectMaze(const uint8_t* rgb, int width, int height,
   MazeDetection refused;
   refused.reason = sizeProblem(rgb, width, height, options);
   if (!refused.reason.empty()) return refused;
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  std::vector<uint8_t> gray(count);
-  for (size_t i = 0; i < count; ++i) {
-    const unsigned sum = unsigned{rgb[3 * i]} + rgb[3 * i + 1] + rgb[3 * i + 2];
-    gray[i] = static_cast<uint8_t>(sum / 3);
-  }
+  const std::vector<uint8_t> gray = grayLevels(rgb, width, height);
   return detectMazeInGray(gray.data(), width, height, options);
+}
+
+// ---------------------------------------------------------------------------
+// findMaze: the maze at any rotation in a real picture.
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+struct Point {
+  double x = 0, y = 0;
+};
+Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+Point operator*(Point a, double k) { return {a.x * k, a.y * k}; }
+double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+
+// A plane of values, pixel (x, y) covering [x, x + 1) x [y, y + 1).
+struct Plane {
+  int w = 0, h = 0;
+  std::vector<float> v;
+
+  Plane() = default;
+  Plane(int width, int height) : w(width), h(height), v(static_cast<size_t>(width) * height) {}
+  float& at(int x, int y) { return v[static_cast<size_t>(y) * static_cast<size_t>(w) + x]; }
+  float at(int x, int y) const { return v[static_cast<size_t>(y) * static_cast<size_t>(w) + x]; }
+  bool inside(Point p) const { return p.x >= 0.5 && p.y >= 0.5 && p.x < w - 0.5 && p.y < h - 0.5; }
+  // Bilinear between pixel centres; p must be inside.
+  float sample(Point p) const {
+    const double fx = p.x - 0.5, fy = p.y - 0.5;
+    const int x = std::min(static_cast<int>(fx), w - 2);
+    const int y = std::min(static_cast<int>(fy), h - 2);
+    const double ax = fx - x, ay = fy - y;
+    return static_cast<float>((at(x, y) * (1 - ax) + at(x + 1, y) * ax) * (1 - ay) +
+                              (at(x, y + 1) * (1 - ax) + at(x + 1, y + 1) * ax) * ay);
+  }
+};
+
+// The gray plane shrunk by factor (the mean of each factor x factor block).
+Plane shrunk(const uint8_t* gray, int width, int height, int factor) {
+  Plane out((width + factor - 1) / factor, (height + factor - 1) / factor);
+  std::vector<int> count(out.v.size());
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = gray + static_cast<size_t>(y) * static_cast<size_t>(width);
+    const size_t base = static_cast<size_t>(y / factor) * static_cast<size_t>(out.w);
+    for (int x = 0; x < width; ++x) {
+      out.v[base + static_cast<size_t>(x / factor)] += row[x];
+      ++count[base + static_cast<size_t>(x / factor)];
+    }
+  }
+  for (size_t i = 0; i < out.v.size(); ++i) out.v[i] /= static_cast<float>(count[i]);
+  return out;
+}
+
+// Gaussian smoothing (sigma 1 pixel), edges repeated.
+Plane smoothed(const Plane& in) {
+  constexpr float k[5] = {0.054f, 0.244f, 0.403f, 0.244f, 0.054f};
+  Plane across(in.w, in.h), out(in.w, in.h);
+  for (int y = 0; y < in.h; ++y)
+    for (int x = 0; x < in.w; ++x) {
+      float s = 0;
+      for (int d = -2; d <= 2; ++d) s += k[d + 2] * in.at(std::clamp(x + d, 0, in.w - 1), y);
+      across.at(x, y) = s;
+    }
+  for (int y = 0; y < in.h; ++y)
+    for (int x = 0; x < in.w; ++x) {
+      float s = 0;
+      for (int d = -2; d <= 2; ++d) s += k[d + 2] * across.at(x, std::clamp(y + d, 0, in.h - 1));
+      out.at(x, y) = s;
+    }
+  return out;
+}
+
+struct Gradients {
+  Plane gx, gy;
+  double noise = 0;  // median gradient magnitude: the level of flat areas' noise
+};
+
+Gradients gradientsOf(const Plane& p) {
+  Gradients g{Plane(p.w, p.h), Plane(p.w, p.h), 0};
+  std::vector<float> magnitudes;
+  magnitudes.reserve(p.v.size());
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) {
+      const float dx = (p.at(std::min(x + 1, p.w - 1), y) - p.at(std::max(x - 1, 0), y)) / 2;
+      const float dy = (p.at(x, std::min(y + 1, p.h - 1)) - p.at(x, std::max(y - 1, 0))) / 2;
+      g.gx.at(x, y) = dx;
+      g.gy.at(x, y) = dy;
+      magnitudes.push_back(std::hypot(dx, dy));
+    }
+  const auto middle = magnitudes.begin() + static_cast<std::ptrdiff_t>(magnitudes.size() / 2);
+  std::nth_element(magnitudes.begin(), middle, magnitudes.end());
+  g.noise = *middle;
+  return g;
+}
+
+// Candidate orientations of the plus, degrees in [0, 90), best first: peaks
+// of the histogram of gradient directions folded to a quarter turn.
+std::vector<double> orientations(const Gradients& g, double* peakiness) {
+  constexpr int kBins = 180;  // half a degree each
+  std::vector<double> hist(kBins);
+  const double gate = std::max(0.5, 2 * g.noise);
+  for (size_t i = 0; i < g.gx.v.size(); ++i) {
+    const double dx = g.gx.v[i], dy = g.gy.v[i];
+    const double m = std::hypot(dx, dy);
+    if (m < gate) continue;
+    double b = std::fmod(std::atan2(dy, dx) * 180 / kPi + 360, 90.0) * 2;
+    const int lo = static_cast<int>(b) % kBins;
+    b -= std::floor(b);
+    hist[static_cast<size_t>(lo)] += m * (1 - b);
+    hist[static_cast<size_t>((lo + 1) % kBins)] += m * b;
+  }
+  std::vector<double> smooth(kBins);
+  double mean = 0;
+  for (int i = 0; i < kBins; ++i) {
+    for (int d = -6; d <= 6; ++d)
+      smooth[static_cast<size_t>(i)] +=
+          std::exp(-d * d / 8.0) * hist[static_cast<size_t>((i + d + kBins) % kBins)];
+    mean += smooth[static_cast<size_t>(i)] / kBins;
+  }
+  const double top = *std::max_element(smooth.begin(), smooth.end());
+  *peakiness = mean > 0 ? top / mean : 0;
+  std::vector<std::pair<double, double>> peaks;  // height, degrees
+  for (int i = 0; i < kBins; ++i) {
+    const double l = smooth[static_cast<size_t>((i + kBins - 1) % kBins)];
+    const double c = smooth[static_cast<size_t>(i)];
+    const double r = smooth[static_cast<size_t>((i + 1) % kBins)];
+    if (!(c > l && c >= r) || c < 0.25 * top) continue;
+    const double denom = l - 2 * c + r;
+    const double offset = denom < 0 ? std::clamp(0.5 * (l - r) / denom, -0.5, 0.5) : 0;
+    peaks.push_back({c, std::fmod((i + offset) / 2 + 90, 90.0)});
+  }
+  std::sort(peaks.begin(), peaks.end(), [](auto& a, auto& b) { return a.first > b.first; });
+  std::vector<double> out;
+  for (size_t i = 0; i < peaks.size() && i < 4; ++i) out.push_back(peaks[i].second);
+  return out;
+}
+
+// The two axes of a candidate orientation: e1 at phi degrees (the picture's x
+// at 0) and e2 a quarter turn clockwise from it (the picture's y at 0).
+struct Axes {
+  Point e1, e2;
+  explicit Axes(double phi) {
+    const double a = phi * kPi / 180;
+    e1 = {std::cos(a), std::sin(a)};
+    e2 = {-std::sin(a), std::cos(a)};
+  }
+};
+
+// Signed gradient across each axis summed along lines of the other:
+// across1[i] sums the gradient along e1 over the line at coordinate
+// origin1 + i along e1 (a line running along e2); across2 likewise.
+struct Profiles {
+  double origin1 = 0, origin2 = 0;
+  std::vector<double> across1, across2;
+};
+
+Profiles profilesOf(const Gradients& g, const Axes& axes) {
+  Profiles p;
+  const int w = g.gx.w, h = g.gx.h;
+  double lo1 = 1e18, hi1 = -1e18, lo2 = 1e18, hi2 = -1e18;
+  for (const Point c :
+       {Point{0, 0}, Point{1.0 * w, 0}, Point{0, 1.0 * h}, Point{1.0 * w, 1.0 * h}}) {
+    lo1 = std::min(lo1, dot(c, axes.e1)), hi1 = std::max(hi1, dot(c, axes.e1));
+    lo2 = std::min(lo2, dot(c, axes.e2)), hi2 = std::max(hi2, dot(c, axes.e2));
+  }
+  p.origin1 = std::floor(lo1) - 1;
+  p.origin2 = std::floor(lo2) - 1;
+  p.across1.assign(static_cast<size_t>(hi1 - p.origin1) + 3, 0);
+  p.across2.assign(static_cast<size_t>(hi2 - p.origin2) + 3, 0);
+  auto splat = [](std::vector<double>& s, double at, double value) {
+    const auto i = static_cast<size_t>(at);
+    const double f = at - static_cast<double>(i);
+    s[i] += value * (1 - f);
+    s[i + 1] += value * f;
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Point c{x + 0.5, y + 0.5};
+      const double dx = g.gx.at(x, y), dy = g.gy.at(x, y);
+      const double g1 = dx * axes.e1.x + dy * axes.e1.y;
+      const double g2 = dx * axes.e2.x + dy * axes.e2.y;
+      if (std::abs(g1) > 2 * std::abs(g2)) {
+        splat(p.across1, dot(c, axes.e1) - p.origin1, g1);
+      } else if (std::abs(g2) > 2 * std::abs(g1)) {
+        splat(p.across2, dot(c, axes.e2) - p.origin2, g2);
+      }
+    }
+  return p;
+}
+
+std::vector<double> softened(const std::vector<double>& s) {
+  std::vector<double> out(s.size());
+  for (size_t i = 0; i < s.size(); ++i)
+    out[i] = (2 * s[i] + (i > 0 ? s[i - 1] : 0) + (i + 1 < s.size() ? s[i + 1] : 0)) / 4;
+  return out;
+}
+
+// The strongest pairs of opposite peaks of a profile, width apart, for each
+// width: the best kPairsKept at places more than two bins apart.
+struct EdgePair {
+  double score = 0;
+  int a = 0;  // first edge's bin; the second is a + width
+};
+constexpr int kPairsKept = 3;
+using EdgePairs = std::array<EdgePair, kPairsKept>;
+
+std::vector<EdgePairs> pairsByWidth(const std::vector<double>& s, int minWidth, int maxWidth) {
+  std::vector<EdgePairs> best(static_cast<size_t>(maxWidth) + 1);
+  const int n = static_cast<int>(s.size());
+  for (int width = minWidth; width <= maxWidth; ++width) {
+    EdgePairs& b = best[static_cast<size_t>(width)];
+    for (int a = 0; a + width < n; ++a) {
+      const double v1 = s[static_cast<size_t>(a)], v2 = s[static_cast<size_t>(a + width)];
+      if ((v1 > 0) == (v2 > 0)) continue;
+      const EdgePair pair{std::min(std::abs(v1), std::abs(v2)), a};
+      if (pair.score <= b.back().score) continue;
+      // Replace a neighbour of this place, or the weakest kept.
+      size_t slot = kPairsKept - 1;
+      for (size_t k = 0; k < kPairsKept; ++k)
+        if (b[k].score > 0 && std::abs(b[k].a - a) <= 2) slot = k;
+      if (b[slot].score >= pair.score && std::abs(b[slot].a - a) <= 2) continue;
+      b[slot] = pair;
+      std::sort(b.begin(), b.end(),
+                [](const EdgePair& x, const EdgePair& y) { return x.score > y.score; });
+    }
+  }
+  return best;
+}
+
+// Where an edge of the given sign peaks in s within [at - reach, at + reach]
+// (bins), to a fraction of a bin; at itself when it does not peak there.
+double peakNear(const std::vector<double>& s, double at, double sign, double reach) {
+  const int n = static_cast<int>(s.size());
+  const int lo = std::max(1, static_cast<int>(std::floor(at - reach)));
+  const int hi = std::min(n - 2, static_cast<int>(std::ceil(at + reach)));
+  int best = -1;
+  for (int i = lo; i <= hi; ++i)
+    if (best < 0 || sign * s[static_cast<size_t>(i)] > sign * s[static_cast<size_t>(best)])
+      best = i;
+  if (best < 0) return at;
+  const double l = sign * s[static_cast<size_t>(best - 1)];
+  const double c = sign * s[static_cast<size_t>(best)];
+  const double r = sign * s[static_cast<size_t>(best + 1)];
+  const double denom = l - 2 * c + r;
+  return best + (denom < 0 ? std::clamp(0.5 * (l - r) / denom, -0.5, 0.5) : 0.0);
+}
+
+// One candidate: the orientation and the four floor edges along its axes,
+// in bins of its profiles (edges are coordinates origin + bin).
+struct Candidate {
+  double phi = 0;
+  double score = 0;
+  double a1 = 0, b1 = 0, a2 = 0, b2 = 0;  // floor edges across e1 and across e2
+  double sign1 = 1, sign2 = 1;            // sign of the profile at a1 and a2
+  Profiles profiles;
+};
+
+// The strongest ways to make the two floors at orientation phi, best first:
+// a pair of opposite edges across each axis, of about the same width.
+std::vector<Candidate> pairUp(const Gradients& g, double phi, double minWidth, double maxWidth,
+                              double tolerance, double minTolerance) {
+  Profiles profiles = profilesOf(g, Axes(phi));
+  const std::vector<double> s1 = softened(profiles.across1);
+  const std::vector<double> s2 = softened(profiles.across2);
+  const int lo = std::max(2, static_cast<int>(std::floor(minWidth)));
+  const int hi = std::max(lo, static_cast<int>(std::ceil(maxWidth)));
+  const std::vector<EdgePairs> p1 = pairsByWidth(s1, lo, hi);
+  const std::vector<EdgePairs> p2 = pairsByWidth(s2, lo, hi);
+  struct Combo {
+    double score;
+    int w1, a1, w2, a2;
+  };
+  std::vector<Combo> combos;
+  for (int i = lo; i <= hi; ++i) {
+    const int reach = static_cast<int>(std::max(minTolerance, tolerance * i));
+    for (int j = std::max(lo, i - reach); j <= std::min(hi, i + reach); ++j)
+      for (const EdgePair& x : p1[static_cast<size_t>(i)])
+        for (const EdgePair& y : p2[static_cast<size_t>(j)]) {
+          const double score = std::min(x.score, y.score);
+          if (score > 0) combos.push_back({score, i, x.a, j, y.a});
+        }
+  }
+  std::sort(combos.begin(), combos.end(),
+            [](const Combo& x, const Combo& y) { return x.score > y.score; });
+  // The strongest ways, at most two of each width: thin stripes (a wall's
+  // top, a cable) may make stronger pairs than the floors, which the arms'
+  // walk then tells apart.
+  std::vector<Candidate> out;
+  for (const Combo& k : combos) {
+    if (out.size() >= 16) break;
+    bool seen = false;  // the same floors a bin or two off
+    int sameWidth = 0;
+    for (const Candidate& c : out) {
+      seen = seen || (std::abs(c.a1 - k.a1) <= 2 && std::abs(c.b1 - k.a1 - k.w1) <= 2 &&
+                      std::abs(c.a2 - k.a2) <= 2 && std::abs(c.b2 - k.a2 - k.w2) <= 2);
+      sameWidth += std::abs(c.b1 - c.a1 - k.w1) <= 1.5;
+    }
+    if (seen || sameWidth >= 2) continue;
+    Candidate c;
+    c.phi = phi;
+    c.score = k.score;
+    c.sign1 = s1[static_cast<size_t>(k.a1)] > 0 ? 1 : -1;
+    c.sign2 = s2[static_cast<size_t>(k.a2)] > 0 ? 1 : -1;
+    c.a1 = peakNear(s1, k.a1, c.sign1, 1);
+    c.b1 = peakNear(s1, k.a1 + k.w1, -c.sign1, 1);
+    c.a2 = peakNear(s2, k.a2, c.sign2, 1);
+    c.b2 = peakNear(s2, k.a2 + k.w2, -c.sign2, 1);
+    c.profiles = profiles;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// The floor edges of a candidate as picture geometry (working pixels).
+struct Cross {
+  Point centre;
+  double r1 = 0, r2 = 0;  // half-widths: the arms along e2 (edges across e1), along e1
+};
+
+Cross crossOf(const Candidate& c) {
+  const Axes axes(c.phi);
+  const double s0 = c.profiles.origin1 + (c.a1 + c.b1) / 2;
+  const double t0 = c.profiles.origin2 + (c.a2 + c.b2) / 2;
+  return {axes.e1 * s0 + axes.e2 * t0, (c.b1 - c.a1) / 2, (c.b2 - c.a2) / 2};
+}
+
+// The sum of the four edges' peak heights at orientation phi, near where the
+// cross puts them: how sharply the orientation lines the edges up.
+double sharpness(const Gradients& g, double phi, const Cross& cross, const Candidate& c) {
+  const Axes axes(phi);
+  const Profiles p = profilesOf(g, axes);
+  const double s0 = dot(cross.centre, axes.e1) - p.origin1;
+  const double t0 = dot(cross.centre, axes.e2) - p.origin2;
+  double sum = 0;
+  for (const auto& [s, at, sign] : {std::tuple{&p.across1, s0 - cross.r1, c.sign1},
+                                    std::tuple{&p.across1, s0 + cross.r1, -c.sign1},
+                                    std::tuple{&p.across2, t0 - cross.r2, c.sign2},
+                                    std::tuple{&p.across2, t0 + cross.r2, -c.sign2}}) {
+    double best = 0;
+    for (int i = static_cast<int>(at) - 2; i <= static_cast<int>(at) + 3; ++i)
+      if (i >= 0 && i < static_cast<int>(s->size()))
+        best = std::max(best, sign * (*s)[static_cast<size_t>(i)]);
+    sum += best;
+  }
+  return sum;
+}
+
+// An arm walked out from the centre along both floor edges.
+struct ArmWalk {
+  double length = 0;    // from the centre to the last place both edges show
+  double share = 0;     // share of [1.2 r, length] along which both show
+  bool toEdge = false;  // stopped by the frame's edge
+};
+
+ArmWalk walkArm(const Gradients& g, Point centre, Point dir, double r, double floorLevel) {
+  const Point across{-dir.y, dir.x};
+  std::vector<double> strength;  // both edges' lesser strength, per pixel along the arm
+  ArmWalk walk;
+  for (int t = 0;; ++t) {
+    const Point mid = centre + dir * t;
+    double sides[2] = {0, 0};
+    bool inside = true;
+    for (int side = 0; side < 2 && inside; ++side) {
+      const double sign = side == 0 ? -1 : 1;
+      for (int k = -3; k <= 3; ++k) {
+        const Point p = mid + across * (sign * r + 0.5 * k);
+        if (!g.gx.inside(p)) {
+          inside = false;
+          break;
+        }
+        const double value = std::abs(g.gx.sample(p) * across.x + g.gy.sample(p) * across.y);
+        sides[side] = std::max(sides[side], value);
+      }
+    }
+    if (!inside) {
+      walk.toEdge = true;
+      break;
+    }
+    strength.push_back(std::min(sides[0], sides[1]));
+  }
+  const int start = static_cast<int>(std::ceil(1.2 * r));
+  if (static_cast<int>(strength.size()) <= start + 2) return walk;
+  std::vector<double> sorted(strength.begin() + start, strength.end());
+  const auto at80 = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 4 / 5);
+  std::nth_element(sorted.begin(), at80, sorted.end());
+  const double level = std::max(floorLevel, 0.25 * *at80);
+  const int gapLimit = static_cast<int>(std::max(6.0, 4 * r));
+  int last = start, gap = 0, shown = 0;
+  for (int t = start; t < static_cast<int>(strength.size()); ++t) {
+    if (strength[static_cast<size_t>(t)] >= level) {
+      last = t;
+      gap = 0;
+      ++shown;
+    } else if (++gap > gapLimit) {
+      walk.toEdge = false;
+      break;
+    }
+  }
+  if (gap <= gapLimit && walk.toEdge) last = static_cast<int>(strength.size()) - 1;
+  walk.length = last + 1;
+  walk.share = last > start ? static_cast<double>(shown) / (last + 1 - start) : 0;
+  return walk;
+}
+
+// Lines along an arm beyond its floor edges, against the floor edges
+// themselves: the signed gradient across the arm summed along it, over both
+// sides out to 2.5 half-widths, above its median level. Walls (their faces,
+// tops and outer edges) make such lines; the floor beside an open arm does not.
+double wallLines(const Gradients& g, Point centre, Point dir, double r, double length) {
+  const Point across{-dir.y, dir.x};
+  const double span = std::max(2.5 * r, 6.0);
+  const int steps = static_cast<int>(4 * (r + span)) + 1;  // half-pixel steps across
+  std::vector<double> profile(static_cast<size_t>(steps));
+  int lines = 0;
+  for (double t = std::max(1.5 * r, 0.45 * length); t <= 0.92 * length; t += 1) {
+    const Point mid = centre + dir * t;
+    if (!g.gx.inside(mid + across * (-(r + span))) || !g.gx.inside(mid + across * (r + span)))
+      continue;
+    for (int i = 0; i < steps; ++i) {
+      const Point p = mid + across * (-(r + span) + 0.5 * i);
+      profile[static_cast<size_t>(i)] += g.gx.sample(p) * across.x + g.gy.sample(p) * across.y;
+    }
+    ++lines;
+  }
+  if (lines < 3) return 0;
+  std::vector<double> sorted;
+  for (double& v : profile) sorted.push_back(v = std::abs(v) / lines);
+  const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+  std::nth_element(sorted.begin(), middle, sorted.end());
+  const double base = *middle;
+  double edges = 0, beyond = 0;
+  for (int i = 0; i < steps; ++i) {
+    const double c = std::abs(-(r + span) + 0.5 * i);
+    const double above = std::max(0.0, profile[static_cast<size_t>(i)] - base);
+    if (std::abs(c - r) <= 2.5) {
+      edges += above;
+    } else if (c > r + 2.5) {
+      beyond += above;
+    }
+  }
+  return edges > 0 ? beyond / edges : 0;
+}
+
+double foldedAngle(double degrees) {  // into (-90, 90]
+  double a = std::remainder(degrees, 180.0);
+  if (a <= -90) a += 180;
+  return a;
+}
+
+}  // namespace
+
+MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFitOptions& options) {
+  MazeFit fit;
+  MazeDetectOptions sizeLimit;
+  sizeLimit.maxPixels = options.maxPixels;
+  fit.reason = sizeProblem(gray, width, height, sizeLimit);
+  if (!fit.reason.empty()) return fit;
+  if (width < 16 || height < 16) {
+    fit.reason = printed("the frame of %d x %d pixels is too small to search", width, height);
+    return fit;
+  }
+  const int factor = std::max(
+      1, (std::max(width, height) + options.workingSize - 1) / std::max(64, options.workingSize));
+  const Plane work = smoothed(shrunk(gray, width, height, factor));
+  const Gradients g = gradientsOf(work);
+  double peakiness = 0;
+  const std::vector<double> phis = orientations(g, &peakiness);
+  if (phis.empty() || peakiness < 1.3) {
+    fit.reason = printed("no straight edges stand out in any direction (%.2f)", peakiness);
+    return fit;
+  }
+
+  // Each candidate orientation: its best pair of floors, then its arms.
+  const double scale = factor;
+  const double minWidth = 2 * options.minHalfWidth / scale;
+  const double maxWidth = options.maxWidthShare * std::min(width, height) / scale;
+  struct Verified {
+    Candidate candidate;
+    Cross cross;
+    ArmWalk arms[4];  // along +e2, +e1, -e2, -e1
+    // The edges' strength times the arms' straight length: a maze's long
+    // straight arms outweigh two bright cables crossing.
+    double rank() const {
+      double length = 0;
+      for (const ArmWalk& arm : arms) length += arm.length * arm.share;
+      return candidate.score * length;
+    }
+  };
+  std::vector<Verified> verified;
+  std::string failure;
+  for (const double phi : phis) {
+    std::vector<Candidate> ways =
+        pairUp(g, phi, minWidth, maxWidth, options.widthTolerance, 1.5 / scale);
+    if (ways.empty()) {
+      if (failure.empty()) failure = "no pair of parallel arm edges";
+      continue;
+    }
+    // Refine the orientation by the best way's edges' sharpness, a tenth of
+    // a degree at a time.
+    double bestPhi = phi, bestSharp = -1;
+    for (int k = -12; k <= 12; ++k) {
+      const double sharp = sharpness(g, phi + 0.1 * k, crossOf(ways.front()), ways.front());
+      if (sharp > bestSharp) bestSharp = sharp, bestPhi = phi + 0.1 * k;
+    }
+    if (bestPhi != phi) {
+      std::vector<Candidate> refined =
+          pairUp(g, bestPhi, minWidth, maxWidth, options.widthTolerance, 1.5 / scale);
+      if (!refined.empty()) ways = std::move(refined);
+    }
+    // The first way whose four arms show.
+    for (Candidate& c : ways) {
+      const Cross cross = crossOf(c);
+      const Axes axes(c.phi);
+      Verified v{c, cross, {}};
+      const Point dirs[4] = {axes.e2 * -1, axes.e1, axes.e2, axes.e1 * -1};
+      const double halves[4] = {cross.r1, cross.r2, cross.r1, cross.r2};
+      bool armsOk = true;
+      for (int k = 0; k < 4 && armsOk; ++k) {
+        v.arms[k] = walkArm(g, cross.centre, dirs[k], halves[k], 3 * g.noise + 0.5);
+        const double least = options.minArmLength * halves[k];
+        if (v.arms[k].length < least || v.arms[k].share < options.minEdgeShare) {
+          armsOk = false;
+          if (verified.empty() && &c == &ways.front())
+            failure = printed(
+                "not a plus: an arm at %.1f deg shows its edges over %.0f px of "
+                "the %.0f px needed (%.0f%% of its length)",
+                foldedAngle(std::atan2(dirs[k].x, -dirs[k].y) * 180 / kPi),
+                v.arms[k].length * scale, least * scale, 100 * v.arms[k].share);
+        }
+      }
+      // A plus's arms are alike: none much shorter than the longest, unless
+      // the frame's edge cut it.
+      double longest = 0;
+      for (const ArmWalk& arm : v.arms) longest = std::max(longest, arm.length);
+      for (int k = 0; k < 4 && armsOk; ++k)
+        armsOk = v.arms[k].toEdge || v.arms[k].length >= options.minArmShare * longest;
+      if (armsOk) {
+        verified.push_back(std::move(v));
+        break;
+      }
+    }
+  }
+  if (verified.empty()) {
+    fit.reason = failure.empty() ? "no pair of parallel arm edges" : failure;
+    return fit;
+  }
+  std::sort(verified.begin(), verified.end(), [](const Verified& a, const Verified& b) {
+    return a.rank() > b.rank();
+  });
+  for (size_t i = 1; i < verified.size(); ++i) {
+    const double apart =
+        std::abs(std::remainder(verified[i].candidate.phi - verified[0].candidate.phi, 90.0));
+    if (apart > 3 &&
+        verified[i].rank() >= options.ambiguity * verified[0].rank()) {
+      fit.reason = printed("two orientations fit about as well (%.1f and %.1f deg)",
+                           verified[0].candidate.phi, verified[i].candidate.phi);
+      return fit;
+    }
+  }
+  Verified& best = verified[0];
+
+  // Which pair is closed: the walls where they show, else the pair nearer the vertical.
+  Candidate& chosen = best.candidate;
+  const Axes axes(chosen.phi);
+  const Point dirs[4] = {axes.e2 * -1, axes.e1, axes.e2, axes.e1 * -1};
+  double evidence[2] = {0, 0};  // the pair along e2, along e1
+  for (int k = 0; k < 4; ++k) {
+    const double half = k % 2 == 0 ? best.cross.r1 : best.cross.r2;
+    evidence[k % 2] += wallLines(g, best.cross.centre, dirs[k], half, best.arms[k].length) / 2;
+  }
+  const double angle2 = foldedAngle(std::atan2(axes.e2.x, -axes.e2.y) * 180 / kPi);
+  const double angle1 = foldedAngle(std::atan2(axes.e1.x, -axes.e1.y) * 180 / kPi);
+  int closed;  // 0: the pair along e2, 1: along e1
+  const double more = std::max(evidence[0], evidence[1]);
+  const double less = std::min(evidence[0], evidence[1]);
+  const bool walls = more >= options.minWallEvidence && more >= options.wallRatio * less;
+  if (walls) {
+    closed = evidence[0] >= evidence[1] ? 0 : 1;
+    fit.closedRule = "walls";
+  } else {
+    closed = std::abs(angle2) <= std::abs(angle1) ? 0 : 1;
+    fit.closedRule = "nearer the vertical";
+  }
+  fit.wallEvidence[0] = evidence[closed];
+  fit.wallEvidence[1] = evidence[1 - closed];
+  fit.angle = closed == 0 ? angle2 : angle1;
+
+  // The floor edges at full size, on the plain gradients: a wall face a
+  // pixel or two wide beside the floor would blur into the floor's edge.
+  // The open arms' edges are the floor's and nothing else; with walls seen,
+  // the closed arms' floor is the band of the open arms' width between
+  // edges, which the faces and tops beside it cannot mimic.
+  Plane full(width, height);
+  for (size_t i = 0; i < full.v.size(); ++i) full.v[i] = gray[i];
+  const Gradients fine = gradientsOf(full);
+  const Profiles p = profilesOf(fine, axes);
+  const double reach = scale + 1;
+  struct Edges {
+    double a, b;
+  };
+  auto openEdges = [&](const std::vector<double>& s, double origin, double coarseOrigin, double a,
+                       double b, double sign) {
+    const std::vector<double> soft = softened(s);
+    return Edges{peakNear(soft, (coarseOrigin + a) * scale - origin, sign, reach) + origin,
+                 peakNear(soft, (coarseOrigin + b) * scale - origin, -sign, reach) + origin};
+  };
+  Edges e1 =
+      openEdges(p.across1, p.origin1, chosen.profiles.origin1, chosen.a1, chosen.b1, chosen.sign1);
+  Edges e2 =
+      openEdges(p.across2, p.origin2, chosen.profiles.origin2, chosen.a2, chosen.b2, chosen.sign2);
+  if (walls) {
+    const Edges& open = closed == 0 ? e2 : e1;
+    Edges& shut = closed == 0 ? e1 : e2;
+    const Point across = closed == 0 ? axes.e1 : axes.e2;  // across the closed arms
+    const Point along = closed == 0 ? axes.e2 : axes.e1;
+    const double half = (open.b - open.a) / 2;
+    const Point centre = across * ((shut.a + shut.b) / 2) + along * ((open.a + open.b) / 2);
+    const double closedLength =
+        std::min(best.arms[closed].length, best.arms[closed + 2].length) * scale;
+    const double openLength =
+        std::min(best.arms[1 - closed].length, best.arms[3 - closed].length) * scale;
+    // The floor's level: the median over the open arms' floors (an animal
+    // or a hand on them counts for little).
+    auto median = [](std::vector<float>& v) {
+      if (v.empty()) return 0.0f;
+      const auto m = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+      std::nth_element(v.begin(), m, v.end());
+      return *m;
+    };
+    const double stride = std::max(1.0, half / 6);
+    std::vector<float> samples;
+    for (const double side : {-1.0, 1.0})
+      for (double t = 1.5 * half; t <= 0.9 * openLength; t += stride)
+        for (double c = -half + 2; c <= half - 2; c += 1) {
+          const Point q = centre + across * (side * t) + along * c;
+          if (full.inside(q)) samples.push_back(full.sample(q));
+        }
+    const double floorLevel = median(samples);
+    // The closed arms' level across them, each offset's median along them.
+    const int span = static_cast<int>(std::ceil(2 * half));
+    std::vector<double> level(static_cast<size_t>(2 * span + 1));
+    for (int c = -span; c <= span; ++c) {
+      samples.clear();
+      for (const double side : {-1.0, 1.0})
+        for (double t = 1.5 * half; t <= 0.9 * closedLength; t += stride) {
+          const Point q = centre + along * (side * t) + across * c;
+          if (full.inside(q)) samples.push_back(full.sample(q));
+        }
+      level[static_cast<size_t>(c + span)] = samples.empty() ? 1e9 : median(samples);
+    }
+    // The band of the floor's width that best has the floor's level.
+    double bestCost = 1e18;
+    int shift = 0;
+    const int reachShift = static_cast<int>(std::floor(half));
+    for (int d = -reachShift; d <= reachShift; ++d) {
+      double cost = 0;
+      int count = 0;
+      for (int c = static_cast<int>(std::ceil(d - half + 1.5)); c <= d + half - 1.5; ++c) {
+        if (c < -span || c > span) continue;
+        cost += std::abs(level[static_cast<size_t>(c + span)] - floorLevel);
+        ++count;
+      }
+      if (count > 0 && cost / count < bestCost) bestCost = cost / count, shift = d;
+    }
+    const std::vector<double>& s = closed == 0 ? p.across1 : p.across2;
+    const std::vector<double> soft = softened(s);
+    const double origin = closed == 0 ? p.origin1 : p.origin2;
+    const double middle = (shut.a + shut.b) / 2 + shift;
+    // The edges of that band: where the two, the floor's width apart, are
+    // strongest together, within three pixels of the band.
+    auto at = [&](double x) {  // the profile between bins
+      const double f = x - origin;
+      const auto i = static_cast<size_t>(std::clamp(f, 0.0, static_cast<double>(soft.size() - 2)));
+      const double w = std::clamp(f - static_cast<double>(i), 0.0, 1.0);
+      return std::abs(soft[i] * (1 - w) + soft[i + 1] * w);
+    };
+    double strongest = -1, a = middle - half;
+    for (double x = middle - half - 3; x <= middle - half + 3; x += 0.25) {
+      const double both = at(x) + at(x + 2 * half);
+      if (both > strongest) strongest = both, a = x;
+    }
+    shut = {a, a + 2 * half};
+  }
+  best.cross.centre = axes.e1 * ((e1.a + e1.b) / 2) + axes.e2 * ((e2.a + e2.b) / 2);
+  best.cross.r1 = (e1.b - e1.a) / 2;
+  best.cross.r2 = (e2.b - e2.a) / 2;
+  const Cross& cross = best.cross;
+  if (!(cross.centre.x >= 0 && cross.centre.y >= 0 && cross.centre.x <= width &&
+        cross.centre.y <= height)) {
+    fit.reason =
+        printed("the arms cross outside the picture (%.0f, %.0f)", cross.centre.x, cross.centre.y);
+    return fit;
+  }
+  if (!(std::min(cross.r1, cross.r2) >= options.minHalfWidth)) {
+    fit.reason = printed("the arm floors measure %.1f and %.1f px across, narrower than %.1f px",
+                         2 * cross.r1, 2 * cross.r2, 2 * options.minHalfWidth);
+    return fit;
+  }
+  const double rClosed = closed == 0 ? cross.r1 : cross.r2;
+  const double rOpen = closed == 0 ? cross.r2 : cross.r1;
+  fit.r = walls ? rOpen : (rClosed + rOpen) / 2;
+  fit.x0 = cross.centre.x;
+  fit.y0 = cross.centre.y;
+  // Arm lengths by region: the upper arm points up at angle 0 and turns with it.
+  const double a = fit.angle * kPi / 180;
+  const Point up{std::sin(a), -std::cos(a)};
+  const Point right{std::cos(a), std::sin(a)};
+  for (int k = 0; k < 4; ++k) {
+    const double length = best.arms[k].length * scale;
+    if (dot(dirs[k], up) > 0.7) fit.armLength[REGION_UPPER] = length;
+    if (dot(dirs[k], up) < -0.7) fit.armLength[REGION_LOWER] = length;
+    if (dot(dirs[k], right) > 0.7) fit.armLength[REGION_RIGHT] = length;
+    if (dot(dirs[k], right) < -0.7) fit.armLength[REGION_LEFT] = length;
+  }
+  fit.geometry.x0 = static_cast<int>(std::floor(fit.x0 + 0.5));
+  fit.geometry.y0 = static_cast<int>(std::floor(fit.y0 + 0.5));
+  fit.geometry.r = static_cast<int>(std::floor(fit.r + 0.5));
+  fit.found = true;
+  fit.reason.clear();
+  return fit;
+}
+
+MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions& options) {
+  MazeFit refused;
+  MazeDetectOptions sizeLimit;
+  sizeLimit.maxPixels = options.maxPixels;
+  refused.reason = sizeProblem(rgb, width, height, sizeLimit);
+  if (!refused.reason.empty()) return refused;
+  const MazeFit byLevel = findMazeInGray(grayLevels(rgb, width, height).data(), width, height, options);
+  if (byLevel.found) return byLevel;
+  // A maze may stand out from its surround by colour rather than by
+  // brightness (wood on a blue-gray desk): the warm-cold difference
+  // (red - blue) is searched the same way.
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<uint8_t> warmth(count);
+  for (size_t i = 0; i < count; ++i)
+    warmth[i] = static_cast<uint8_t>((255 + rgb[3 * i] - rgb[3 * i + 2]) / 2);
+  MazeFit byColour = findMazeInGray(warmth.data(), width, height, options);
+  if (byColour.found) return byColour;
+  return byLevel;
 }

@@ -94,3 +94,82 @@ MazeDetection detectMaze(const uint8_t* rgb, int width, int height,
 // The same on gray levels of one byte per pixel (the background buffer).
 MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
                                const MazeDetectOptions& options = {});
+
+// The maze at any rotation, found in a real picture: a single frame or the
+// background (the median of frames over time). Built for what lab cameras
+// see: walls in perspective that take more of the picture than the arm floor
+// between them, clear acrylic with reflections, a lower platform around the
+// centre, dim, warm or uneven light, cables and hands beside the maze, an
+// animal on it.
+//
+// Method. The picture is shrunk to a working size and smoothed, and its
+// gradients taken. The edges' directions, folded to a quarter turn, give a
+// histogram whose peaks are the candidate orientations of the plus (its two
+// axes lie a quarter turn apart, so both fold onto one peak). For each
+// candidate, the signed gradient across each axis is summed along lines of
+// that axis: every long straight edge of the maze becomes a sharp peak of
+// one of the two profiles, and the edges of clutter, lying every way, mostly
+// cancel. An arm floor is a pair of opposite peaks (floor brighter or darker
+// than both its sides); the two arm pairs are taken as the pair in each
+// profile that together are strongest with the same width, so a wall's edges
+// or a platform's do not pass for the floor. The orientation is then refined
+// by the sharpness of the four edges, and their places by the same profiles
+// on the picture at full size. The centre is where the two floors' middle
+// lines cross.
+//
+// Each of the four arms is then walked out from the centre along both of its
+// floor edges: an arm that shows no edges beside its floor over at least
+// minArmLength half-widths, or over less than minArmShare of the longest
+// arm's length (but for an arm the frame cuts), is no arm, and nothing is
+// found; where the edges stop is the arm's end (or the frame's edge).
+//
+// Which pair is closed: along each arm, the lines parallel to it just beyond
+// its floor edges are measured against the floor edges themselves. Walls,
+// whether wood or clear acrylic, in perspective or not, make such lines; the
+// surround beside an open arm does not. When one pair shows them clearly
+// more than the other (wallRatio), that pair is closed (rule "walls");
+// otherwise the pair nearer the picture's vertical is taken as closed (rule
+// "nearer the vertical").
+//
+// In a colour picture the maze may stand out by colour rather than by
+// brightness (wood on a blue-gray desk): when the gray levels show no maze,
+// findMaze searches the warm-cold difference (red - blue) the same way.
+//
+// Nothing is guessed: the result is "not found" with a reason for a missing,
+// too large or featureless picture, no pair of parallel arm edges, two arm
+// pairs of different widths, an arm that does not show, a centre outside
+// the picture, or two orientations that fit about as well.
+
+struct MazeFitOptions {
+  int workingSize = 640;         // longest side of the picture searched at first, pixels
+  double minHalfWidth = 2.5;     // least R searched, pixels of the full picture
+  double maxWidthShare = 0.34;   // widest arm floor searched, share of the picture's shorter side
+  double widthTolerance = 0.05;  // the two floors' widths may differ by this share (or 1.5 px)
+  double minArmLength = 4;      // least arm length shown, in half-widths from the centre
+  double minArmShare = 0.35;    // least arm length, share of the longest (unless cut by the frame)
+  double minEdgeShare = 0.6;     // least share of an arm's length along which both edges show
+  double wallRatio = 1.8;        // walls decide when one pair shows them this many times more
+  double minWallEvidence = 0.5;  // and at least this much (wall lines against floor edges)
+  double ambiguity = 0.9;        // a second orientation scoring this share of the best refuses
+  int64_t maxPixels = int64_t{64} * 1024 * 1024;  // larger frames are refused
+};
+
+// Arms by region index: REGION_UPPER, REGION_RIGHT, REGION_LOWER, REGION_LEFT.
+struct MazeFit {
+  bool found = false;
+  std::string reason;  // why nothing was found; empty when found
+  double x0 = 0;       // centre, pixels (pixel x spans [x, x + 1))
+  double y0 = 0;
+  double r = 0;              // half-width of the arm floor between the walls, pixels
+  double angle = 0;          // closed arms' axis from the vertical, clockwise, degrees, (-90, 90]
+  double armLength[4] = {};  // centre to each arm's end (or the frame's edge), pixels
+  std::string closedRule;  // the rule that chose the closed pair: "walls" or "nearer the vertical"
+  double wallEvidence[2] = {};  // wall lines against floor edges: closed pair, open pair
+  MazeGeometry geometry;        // x0, y0 and r rounded to whole pixels for the boundary
+};
+
+// rgb: width x height pixels of three bytes, top row first, rows of exactly
+// 3 x width bytes; gray: one byte per pixel. Any size is safe.
+MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions& options = {});
+MazeFit findMazeInGray(const uint8_t* gray, int width, int height,
+                       const MazeFitOptions& options = {});

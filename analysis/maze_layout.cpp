@@ -1,5 +1,6 @@
 #include "analysis/maze_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/regions.h"
@@ -66,11 +67,17 @@ bool onMaze(const MazeLayout& layout, MazePoint p) {
   return l <= 0 || (inBand(p.u, l) && inBand(p.v, l));
 }
 
-void fillRegionMap(const MazeLayout& layout, int32_t width, int32_t height, uint8_t* map) {
+void fillRegionSpans(const MazeLayout& layout, int32_t width, int32_t height, int32_t* spans) {
   for (int32_t y = 0; y < height; ++y) {
-    uint8_t* row = map + static_cast<int64_t>(y) * width;
+    int32_t* row = spans + static_cast<int64_t>(y) * kSpanInts;
+    std::fill(row, row + kSpanInts, 0);
+    bool begun[kRegionCount] = {};
     for (int32_t x = 0; x < width; ++x) {
-      row[x] = static_cast<uint8_t>(regionOf(layout, toMaze(layout, x, y)));
+      const int k = regionOf(layout, toMaze(layout, x, y));
+      if (k == kNoRegion) continue;
+      if (!begun[k]) row[2 * k] = x;
+      begun[k] = true;
+      row[2 * k + 1] = x + 1;
     }
   }
 }

@@ -82,8 +82,13 @@ int regionOf(const MazeLayout& layout, MazePoint p);
 // Step 5: whether a point in maze coordinates is on the maze.
 bool onMaze(const MazeLayout& layout, MazePoint p);
 
-// The region of each pixel of a width x height frame (step 4), row after row.
-void fillRegionMap(const MazeLayout& layout, int32_t width, int32_t height, uint8_t* map);
+// Each region's pixels in a row of the frame are one run of columns: u and
+// v change monotonically along a row, and every condition of step 4 is a
+// range of one of them. For each row y and region k of a width x height
+// frame, spans[2 * (kRegionCount * y + k)] is the run's first column and the
+// next entry its end (excluded); an empty run is 0, 0.
+constexpr int kSpanInts = 2 * 5;  // entries per row
+void fillRegionSpans(const MazeLayout& layout, int32_t width, int32_t height, int32_t* spans);
 
 // Sets mask to 1 on each pixel off the maze (step 5); leaves the others.
 void markOffMaze(const MazeLayout& layout, int32_t width, int32_t height, uint8_t* mask);

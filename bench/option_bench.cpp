@@ -1,10 +1,12 @@
 // The scorer's options against a plain run of the same video timed in the
 // same iteration: the counter "ratio" is the option's scoring time over the
-// plain run's. Video: the straight synthetic session (80 s FFV1 at 15 fps),
+// plain run's by the wall clock, "cpu_ratio" by processor time (all threads),
+// which a busy machine disturbs less. Video: the straight synthetic session (80 s FFV1 at 15 fps),
 // written at the first run into the build folder.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -52,14 +54,21 @@ void BM_MazeOptionVsPlain(benchmark::State& state) {
   }
   ScoreOptions with = plainOptions();
   option.apply(&with.settings);
+  with.mazeMask = with.settings.mazeMask;  // the scorer takes the mask from here
   double plainTotal = 0;
   double withTotal = 0;
+  double plainCpu = 0;
+  double withCpu = 0;
   for (auto _ : state) {
     const Clock::time_point plainStart = Clock::now();
+    const std::clock_t plainCpuStart = std::clock();
     const VideoResult plain = scoreVideo(path, plainOptions());
+    plainCpu += static_cast<double>(std::clock() - plainCpuStart);
     const double plainSeconds = secondsSince(plainStart);
     const Clock::time_point withStart = Clock::now();
+    const std::clock_t withCpuStart = std::clock();
     const VideoResult result = scoreVideo(path, with);
+    withCpu += static_cast<double>(std::clock() - withCpuStart);
     const double withSeconds = secondsSince(withStart);
     if (!plain.ok() || !result.ok()) {
       state.SkipWithError("the sample was not scored");
@@ -71,6 +80,7 @@ void BM_MazeOptionVsPlain(benchmark::State& state) {
   }
   state.counters["plain_s"] = plainTotal / static_cast<double>(state.iterations());
   state.counters["ratio"] = withTotal / plainTotal;
+  state.counters["cpu_ratio"] = withCpu / plainCpu;
 }
 BENCHMARK(BM_MazeOptionVsPlain)
     ->DenseRange(0, static_cast<int>(std::size(kBenchMazeOptions)) - 1)

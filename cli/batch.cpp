@@ -14,6 +14,7 @@
 #include "cli/plot.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "cli/resume.h"
 #include "cli/safe_file.h"
 #include "cli/trace.h"
 
@@ -86,6 +87,26 @@ class RowSink {
   size_t next_ = 0;
 };
 
+// Writes the size and time of each video finished beside the CSV at csvPath.
+bool writeVideoStamps(const std::string& csvPath, const std::vector<VideoTask>& tasks,
+                      const std::vector<char>& finished, const std::vector<std::string>& stamps,
+                      std::string* error) {
+  std::vector<std::string> paths;
+  std::vector<std::string> finishedStamps;
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    if (!finished[i]) continue;
+    paths.push_back(tasks[i].path);
+    finishedStamps.push_back(stamps[i]);
+  }
+  SafeFile file;
+  if (file.open(videoStampsPath(csvPath))) {
+    file.write(videoStampsCsv(paths, finishedStamps));
+    if (file.commit()) return true;
+  }
+  *error = file.error();
+  return false;
+}
+
 }  // namespace
 
 ShardRange shardRange(size_t videos, int index, int count) {
@@ -153,6 +174,7 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
   std::vector<std::string> outputPaths;
   const bool csvToFile = !options.csvPath.empty() && options.csvPath != "-";
   if (csvToFile) outputPaths.push_back(options.csvPath);
+  if (csvToFile) outputPaths.push_back(videoStampsPath(options.csvPath));
   for (const VideoOutputs& o : outputs) {
     if (!o.trace.empty()) outputPaths.push_back(o.trace);
     if (!o.plot.empty()) outputPaths.push_back(o.plot);
@@ -177,6 +199,18 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
     written.add(path);
   }
 
+  // --resume: the earlier rows that hold are written as they are.
+  std::vector<std::optional<EarlierRow>> kept(tasks.size());
+  if (options.resume) {
+    std::vector<std::string> messages;
+    kept = earlierRows(options, tasks, outputs, &messages);
+    for (const std::string& text : messages) std::fprintf(err, "verdaxel-score: %s\n", text.c_str());
+    const size_t count = static_cast<size_t>(std::count_if(
+        kept.begin(), kept.end(), [](const std::optional<EarlierRow>& row) { return row.has_value(); }));
+    std::fprintf(err, "verdaxel-score: %s: %zu of %zu videos scored before, %zu to score\n",
+                 options.csvPath.c_str(), count, tasks.size(), tasks.size() - count);
+  }
+
   SafeFile csvFile;
   if (csvToFile && !csvFile.open(options.csvPath)) {
     std::fprintf(err, "verdaxel-score: %s\n", csvFile.error().c_str());
@@ -190,6 +224,15 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
   ProgressDisplay progress(err, !options.quiet && isatty(fileno(err)) != 0, workers);
   std::vector<VideoResult> results(tasks.size());
   std::vector<char> finished(tasks.size(), 0);  // char: written by several threads
+  std::vector<std::string> stamps(tasks.size());  // size and time of each video scored
+  bool keptWhole = true;  // every earlier row kept says "ok"
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    if (!kept[i]) continue;
+    keptWhole = keptWhole && kept[i]->whole;
+    stamps[i] = videoStamp(tasks[i].path);
+    rows.add(i, kept[i]->line);
+    finished[i] = 1;
+  }
   std::atomic<size_t> nextVideo{0};
   std::atomic<bool> outputFailed{false};
   auto message = [&](const std::string& text) { progress.print("verdaxel-score: " + text); };
@@ -197,7 +240,9 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
 
   auto work = [&](int slot) {
     for (size_t i = nextVideo++; i < tasks.size() && !stopped(); i = nextVideo++) {
+      if (kept[i]) continue;
       const std::string& path = tasks[i].path;
+      stamps[i] = videoStamp(path);
       progress.begin(slot, path);
       VideoResult result = scoreVideo(
           path, tasks[i].scoring,
@@ -249,8 +294,11 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
     results = std::move(done);
   }
 
-  if (csvToFile && !csvFile.commit()) {
-    std::fprintf(err, "verdaxel-score: %s\n", csvFile.error().c_str());
+  std::string stampsError;
+  if (csvToFile && !(csvFile.commit() && writeVideoStamps(options.csvPath, tasks, finished, stamps,
+                                                          &stampsError))) {
+    std::fprintf(err, "verdaxel-score: %s\n",
+                 (stampsError.empty() ? csvFile.error() : stampsError).c_str());
     outputFailed = true;
   }
   if (options.json) {
@@ -261,7 +309,7 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
   std::fflush(out);
 
   if (signal != 0) return kExitStopped + signal;
-  bool allScored = true;
+  bool allScored = keptWhole;
   for (const VideoResult& r : results) allScored = allScored && r.whole();
   return allScored && !outputFailed ? kExitScored : kExitSomeFailed;
 }

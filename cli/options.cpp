@@ -23,6 +23,7 @@ const OptionSpec kSpecs[] = {
     {"--settings", Kind::kText}, {"--csv", Kind::kText},  {"--no-header", Kind::kFlag},
     {"--trace", Kind::kText},    {"--json", Kind::kFlag}, {"--plot", Kind::kText},
     {"-j", Kind::kWhole},        {"-q", Kind::kFlag},     {"--shard", Kind::kText},
+    {"--resume", Kind::kFlag},
 };
 
 // An option found by name: a setting's or one of kSpecs.
@@ -99,6 +100,8 @@ ParseResult takeValue(const Found& found, const std::string& text, Options* opti
     options->csvPath = text;
   } else if (name == "--no-header") {
     options->csvHeader = false;
+  } else if (name == "--resume") {
+    options->resume = true;
   } else if (name == "--trace") {
     options->traceDir = text;
   } else if (name == "--json") {
@@ -190,10 +193,18 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options) {
   }
 
   if (options->scoring.autoMaze && seen.boundary) {
-    return usageError("--auto-maze finds X0, Y0 and R itself; leave out --x0, --y0 and --r");
+    return usageError(
+        "--auto-maze finds X0, Y0 and R itself; leave out --x0, --y0 and --r (and --angle "
+        "and --arm-length, which it finds too)");
   }
   if (options->json && options->csvPath == "-") {
     return usageError("--json and --csv - would both write to standard output");
+  }
+  if (options->resume && (options->csvPath.empty() || options->csvPath == "-")) {
+    return usageError("--resume continues the CSV file of --csv FILE; give one");
+  }
+  if (options->resume && options->json) {
+    return usageError("--resume writes only the CSV; leave out --json");
   }
   size_t videos = options->videos.size();
   for (SettingsFile& file : options->settingsFiles) {
@@ -326,6 +337,11 @@ void printUsage(std::FILE* out) {
       "  --csv FILE              summary as CSV, a row per video, with the settings it\n"
       "                          was scored with after the status; '-': stdout [none]\n"
       "  --no-header             leave out the CSV header row [header written]\n"
+      "  --resume                keep the rows of the --csv FILE there is whose video\n"
+      "                          (path, size, modification time) and settings are\n"
+      "                          unchanged, score the other videos; the sizes and\n"
+      "                          times are in FILE.videos, written beside every CSV\n"
+      "                          file [every video scored]\n"
       "  --trace DIR             a CSV per video with a row per recording step [none]\n"
       "  --json                  summary as JSON on stdout instead of the table [off]\n"
       "  --plot DIR              a PNG per video: regions, track, heat map, times [none]\n"

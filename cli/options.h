@@ -21,6 +21,9 @@ struct Options {
   std::string csvPath;
   // --no-header clears it: the CSV starts with its header row.
   bool csvHeader = true;
+  // --resume: keep the rows of the --csv file that still hold (resume.h) and
+  // score the other videos.
+  bool resume = false;
   // --trace DIR: a CSV per video with a row per recording step; empty: none.
   std::string traceDir;
   // --json: the summary as JSON on standard output instead of the table.

@@ -140,6 +140,7 @@ ordered_json videoJson(const VideoResult& result) {
     out[setting.name] = unknown(setting, result) ? ordered_json(nullptr)
                                                  : setting.json(result.scoredWith);
   }
+  if (result.mazeFound) out["closed_arms_by"] = result.closedRule;
   return out;
 }
 
@@ -214,7 +215,7 @@ std::string summaryTable(const std::vector<VideoResult>& results) {
   // Columns shown: the results, with the boundary before the status.
   std::vector<std::string> heading;
   for (const ResultColumn& column : kResultColumns) heading.push_back(column.heading);
-  if (boundaryColumn) heading.insert(heading.begin() + kStatusColumn, "Maze X0,Y0,R");
+  if (boundaryColumn) heading.insert(heading.begin() + kStatusColumn, "Maze X0,Y0,R,angle,L");
   const size_t statusAt = heading.size() - 1;
   std::vector<std::vector<std::string>> rows;
   rows.reserve(results.size() + 1);

@@ -1,6 +1,8 @@
 #include "cli/score_video.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -131,6 +133,8 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   VideoResult result;
   result.file = path;
   result.scoredWith = options;
+  result.scoredWith.settings.mazeMask = options.mazeMask.value_or(options.autoMaze);
+  result.scoredWith.mazeMask = result.scoredWith.settings.mazeMask;
   result.error = fileProblem(path);
   if (!result.ok()) return result;
 
@@ -196,7 +200,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
 
   // The boundary from the frame just read: the background, else the first.
   if (options.autoMaze) {
-    const MazeDetection maze = detectMaze(tracker.rgbBuf.get(), tracker.width, tracker.height);
+    const MazeFit maze = findMaze(tracker.rgbBuf.get(), tracker.width, tracker.height);
     if (!maze.found) {
       result.error = "no maze found: " + maze.reason;
       return result;
@@ -204,7 +208,15 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     settings.boundaryX0 = maze.geometry.x0;
     settings.boundaryY0 = maze.geometry.y0;
     settings.boundaryR = maze.geometry.r;
+    // In hundredths of a degree, as the summary writes it, so that the
+    // summary's settings score the video again exactly.
+    settings.angle = std::round(maze.angle * 100) / 100;
+    if (!(settings.angle > -90)) settings.angle += 180;
+    // The longest arm: the mask keeps every arm whole.
+    settings.armLength =
+        std::ceil(*std::max_element(maze.armLength, maze.armLength + kRegionCount - 1));
     result.mazeFound = true;
+    result.closedRule = maze.closedRule;
   }
   if (options.keepFrame) {
     result.frame.assign(tracker.rgbBuf.get(), tracker.rgbBuf.get() + tracker.byteCount);

@@ -27,6 +27,10 @@ struct ScoreOptions {
   // Find X0, Y0 and R in the background frame (the first frame without one)
   // instead of taking them from settings.
   bool autoMaze = false;
+  // Only pixels on the maze can be active (settings.mazeMask); none: on
+  // exactly when the maze is found (autoMaze). What it came to is in the
+  // result's scoredWith.
+  std::optional<bool> mazeMask;
   // Keep a StepRecord per recording step (for traces and plots). Adds a
   // pass over the active mask per step for the centroid, and the sums for
   // the centroid in the regions to the region count.
@@ -69,6 +73,9 @@ struct VideoResult {
   std::string error;           // empty when the video was scored; else a short reason
   ScoreOptions scoredWith;     // the options used; with autoMaze, the boundary found
   bool mazeFound = false;      // autoMaze: the boundary in scoredWith was found in the video
+  // autoMaze: what told the closed arms from the open ones, "walls" or
+  // "nearer the vertical"; empty when no maze was found.
+  std::string closedRule;
   RunScores scores;            // the run's outputs; meaningful when error is empty
   int unreadSteps = 0;         // steps whose frame could not be read (counted as nothing)
   // Where the decodable frames end, seconds, when that is more than

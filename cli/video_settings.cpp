@@ -70,6 +70,23 @@ bool parseYesNo(const std::string& text, bool* out) {
   return true;
 }
 
+// The maze's angle in degrees: a decimal number with an optional sign,
+// above -90 and up to 90.
+bool readAngle(const std::string& text, double* out, std::string* problem) {
+  const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  double value = 0;
+  if (parseSeconds(text.substr(digits), &value)) {
+    if (text[0] == '-') value = -value;
+    if (-90 < value && value <= 90) {
+      *out = value;
+      return true;
+    }
+  }
+  *problem = "expected degrees above -90 and up to 90 (such as 30 or -12.5), got " +
+             inQuotes(text);
+  return false;
+}
+
 // A setting without its functions yet; fileValues as in VideoSetting.
 VideoSetting named(const char* name, const char* fileValues = nullptr) {
   VideoSetting s;
@@ -178,6 +195,49 @@ VideoSetting secondsOrNoneSetting(const char* name, Field field) {
   return s;
 }
 
+// yes, no or auto; auto (the field left empty) lets the scorer decide.
+template <typename Field>
+VideoSetting yesNoAutoSetting(const char* name, Field field) {
+  VideoSetting s = named(name, "yes/no/auto");
+  s.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
+    bool value = false;
+    if (text == "auto") {
+      field(*o).reset();
+    } else if (parseYesNo(text, &value)) {
+      field(*o) = value;
+    } else {
+      *problem = "expected 'yes', 'no' or 'auto', got " + inQuotes(text);
+      return false;
+    }
+    return true;
+  };
+  s.format = [=](const ScoreOptions& o) {
+    return std::string(!field(o) ? "auto" : *field(o) ? "yes" : "no");
+  };
+  s.json = [=](const ScoreOptions& o) {
+    return field(o) ? ordered_json(*field(o)) : ordered_json("auto");
+  };
+  return s;
+}
+
+// How a frame's region is decided: ratio or centroid.
+VideoSetting decideSetting(const char* name) {
+  VideoSetting s = named(name);
+  s.parse = [](const std::string& text, ScoreOptions* o, std::string* problem) {
+    if (text != "ratio" && text != "centroid") {
+      *problem = "expected 'ratio' or 'centroid', got " + inQuotes(text);
+      return false;
+    }
+    o->settings.decide = text == "ratio" ? DecideRule::kRatio : DecideRule::kCentroid;
+    return true;
+  };
+  s.format = [](const ScoreOptions& o) {
+    return std::string(o.settings.decide == DecideRule::kRatio ? "ratio" : "centroid");
+  };
+  s.json = [s](const ScoreOptions& o) { return ordered_json(s.format(o)); };
+  return s;
+}
+
 // The exclude box: four whole numbers X0,Y0,W,H that also turn it on, or
 // none, which turns it off and keeps the box.
 VideoSetting excludeBoxSetting(const char* name) {
@@ -267,9 +327,10 @@ std::vector<VideoSetting> makeTable() {
           {valueOption("--r N", "half-width of the arms, pixels")}, SettingRole::kBoundary),
       row(yesNoSetting("auto_maze", [](auto& o) -> auto& { return o.autoMaze; }),
           {flagOption("--auto-maze", "yes",
-                      "find X0, Y0 and R in the background frame (or the\n"
-                      "first frame); a video without a plus maze in it\n"
-                      "fails with 'no maze found: REASON'",
+                      "find X0, Y0, R, the angle and the arm length in the\n"
+                      "background frame (or the first frame); a video\n"
+                      "without a plus maze in it fails with 'no maze\n"
+                      "found: REASON'",
                       "on", "off")},
           SettingRole::kFindsBoundary),
       row(excludeBoxSetting("exclude"),
@@ -300,6 +361,31 @@ std::vector<VideoSetting> makeTable() {
           {valueOption("--animal bright|dark",
                        "dark: gray levels inverted before background\n"
                        "removal, for a dark animal on a light maze")}),
+      row(numberSetting("angle", readAngle, [](auto& o) -> auto& { return o.settings.angle; }),
+          {valueOption("--angle DEG",
+                       "the closed arms' axis from the picture's vertical,\n"
+                       "clockwise, degrees (-90 < DEG <= 90); the regions\n"
+                       "turn about X0, Y0")},
+          SettingRole::kBoundary),
+      row(wholeSetting("arm_length", 0, kMaxFrameSide,
+                       [](auto& o) -> auto& { return o.settings.armLength; }),
+          {valueOption("--arm-length N",
+                       "pixels from the centre along each arm that are on\n"
+                       "the maze (for --maze-mask); 0: to the frame's edges")},
+          SettingRole::kBoundary),
+      row(yesNoAutoSetting("maze_mask", [](auto& o) -> auto& { return o.mazeMask; }),
+          {flagOption("--maze-mask", "yes",
+                      "only pixels on the maze's plus shape (within the arm\n"
+                      "length) can be active",
+                      "on", "on with --auto-maze"),
+           flagOption("--no-maze-mask", "no", "every pixel can be active, even with\n--auto-maze",
+                      "off", "on with --auto-maze")}),
+      row(decideSetting("decide"),
+          {valueOption("--decide ratio|centroid",
+                       "ratio: the desktop program's rule; centroid: the\n"
+                       "region holding the centroid of the active pixels\n"
+                       "in the regions (a centroid off the maze keeps the\n"
+                       "region)")}),
   };
 }
 
@@ -345,7 +431,10 @@ std::string wholeProblem(long min, long max, const std::string& text) {
 
 std::string plainNumber(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.10g", value);
+  for (int decimals = 0; decimals <= 32; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
   return text;
 }
 

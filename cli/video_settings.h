@@ -80,7 +80,8 @@ bool parseWhole(const std::string& text, long min, long max, long* out);
 std::string wholeProblem(long min, long max, const std::string& text);
 // text in single quotes, for messages.
 std::string inQuotes(const std::string& text);
-// A number as short as it can be written in up to 10 significant digits.
+// A number in decimals, without an exponent (as the settings read it), as
+// short as it can be written and read back as the same number.
 std::string plainNumber(double value);
 // The number plainNumber writes, as JSON: a whole one as an integer.
 nlohmann::ordered_json plainNumberJson(double value);

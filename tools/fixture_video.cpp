@@ -55,7 +55,8 @@ const char* containerOf(FixtureCodec codec) {
     case FixtureCodec::kWmv2Wmv: return "asf";
     case FixtureCodec::kH264Mp4:
     case FixtureCodec::kH264FastMp4:
-    case FixtureCodec::kH264BaselineMp4: return "mp4";
+    case FixtureCodec::kH264BaselineMp4:
+    case FixtureCodec::kMpeg4Mp4: return "mp4";
     case FixtureCodec::kFfv1Mkv:
     case FixtureCodec::kH264Mkv: return "matroska";
     default: return "avi";
@@ -90,9 +91,6 @@ bool openVideoOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
       codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
       format = AV_PIX_FMT_YUVJ420P;
       break;
-    case FixtureCodec::kMpeg4Avi:
-      codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-      break;
     case FixtureCodec::kWmv2Wmv:
       codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
       break;
@@ -101,6 +99,10 @@ bool openVideoOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
     case FixtureCodec::kH264BaselineMp4:
     case FixtureCodec::kH264Mkv:
       codec = avcodec_find_encoder_by_name("libx264");
+      break;
+    case FixtureCodec::kMpeg4Avi:
+    case FixtureCodec::kMpeg4Mp4:
+      codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
       break;
   }
   if (codec == nullptr || format == AV_PIX_FMT_NONE) {
@@ -123,18 +125,23 @@ bool openVideoOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
     case FixtureCodec::kFfv1Mkv:
       enc->gop_size = spec.keyframeInterval > 0 ? spec.keyframeInterval : 1;
       break;
+    case FixtureCodec::kMpeg4Avi:
+    case FixtureCodec::kMpeg4Mp4:
+      enc->max_b_frames = 2;
+      [[fallthrough]];
     case FixtureCodec::kMjpegAvi:
     case FixtureCodec::kWmv2Wmv:
-    case FixtureCodec::kMpeg4Avi:
       enc->flags |= AV_CODEC_FLAG_QSCALE;
       enc->global_quality = (spec.quality > 0 ? spec.quality : 3) * FF_QP2LAMBDA;
       if (spec.codec == FixtureCodec::kMjpegAvi) enc->color_range = AVCOL_RANGE_JPEG;
-      if (spec.codec == FixtureCodec::kMpeg4Avi) enc->max_b_frames = 2;
       break;
     case FixtureCodec::kH264Mp4:
     case FixtureCodec::kH264Mkv:
       av_opt_set(enc->priv_data, "preset", "veryfast", 0);
       av_opt_set_int(enc->priv_data, "crf", spec.quality > 0 ? spec.quality : 18, 0);
+      if (spec.bPyramid) {
+        av_opt_set(enc->priv_data, "x264-params", "bframes=3:b-adapt=0:b-pyramid=normal", 0);
+      }
       break;
     case FixtureCodec::kH264FastMp4:
     case FixtureCodec::kH264BaselineMp4:

@@ -34,6 +34,7 @@ enum class FixtureCodec {
   // claims the whole length.
   kFfv1Mkv,   // FFV1 in Matroska, lossless
   kH264Mkv,   // H.264 (libx264, with B-frames) in Matroska
+  kMpeg4Mp4,  // the same in MP4, whose packets carry their presentation times
 };
 
 enum class FixtureLayout {
@@ -56,6 +57,9 @@ struct FixtureVideoSpec {
   // transparent; 28 looks like a lab camera's recording), MPEG-4's and
   // Motion JPEG's quantiser (0: 3; 2 best, 31 worst).
   int quality = 0;
+  // H.264: always three B-frames between references, the middle one itself
+  // a reference (B-pyramid), instead of the encoder's own choice.
+  bool bPyramid = false;
 };
 
 using FixturePainter = std::function<void(int frame, uint8_t* rgb24, int stride)>;

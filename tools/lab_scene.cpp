@@ -477,7 +477,7 @@ void LabScenePainter::Impl::paintStill(Random& random) {
             },
             wallAlpha, plot);
       }
-      const Colour topColour = wood ? scaled(wallColour, 1.12) : Colour{250, 252, 255};
+      const Colour topColour = wood ? scaled(wallColour, 0.8) : Colour{250, 252, 255};  // end grain
       fillConvex(
           rect(u0, v0, u1, v1, hh), w, h, [&](double, double) { return topColour; }, wood ? 1 : 0.7,
           plot);

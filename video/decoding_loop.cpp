@@ -1,7 +1,5 @@
 #include "video/decoding_loop.h"
 
-#include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "video/result_codes.h"
@@ -13,7 +11,7 @@ bool DecodingLoop::init() {
   return packet_ && frame_;
 }
 
-int32_t DecodingLoop::open(const AVStream* stream, const StreamClock* clock) {
+int32_t DecodingLoop::open(const AVStream* stream, const StreamClock* clock, Threading threading) {
   close();
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
   if (decoder == nullptr) return VFW_E_INVALID_FILE_FORMAT;
@@ -26,13 +24,15 @@ int32_t DecodingLoop::open(const AVStream* stream, const StreamClock* clock) {
   const AVCodecDescriptor* descriptor = avcodec_descriptor_get(stream->codecpar->codec_id);
   intraOnly_ = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
   // Intra-only streams decode one packet per grab: one thread. Others use
-  // every core on the slices of a frame, but not frame threads: with those
-  // the decoder may hand a frame out before its error concealment has marked
-  // it damaged, so whether a damaged frame is passed over would depend on
-  // the threads' timing, and the same file would not always give the same
-  // frames.
+  // every core.
+  threading_ = intraOnly_ ? Threading::kSlices : threading;
   codec->thread_count = intraOnly_ ? 1 : 0;
-  codec->thread_type = FF_THREAD_SLICE;
+  if (threading_ == Threading::kFrames) {
+    codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    codec->err_recognition |= AV_EF_EXPLODE;
+  } else {
+    codec->thread_type = FF_THREAD_SLICE;
+  }
   if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
   codec_ = std::move(codec);
   clock_ = clock;
@@ -50,12 +50,35 @@ void DecodingLoop::flush() { avcodec_flush_buffers(codec_.get()); }
 
 void DecodingLoop::restart() {
   draining_ = false;
-  latestPacket_ = std::numeric_limits<int64_t>::min();
+  sent_ = Ring();
+  passedOver_ = Ring();
+}
+
+// Whether a frame shown at packetTicks lies before one already sent that
+// is itself not after the time asked for when the frame would be due.
+bool DecodingLoop::mayPassOver(int64_t packetTicks) const {
+  int64_t horizon = target_;
+  if (step_ > 0 && packetTicks > target_) {
+    const int64_t steps = (packetTicks - target_ + step_ - 1) / step_;
+    horizon = target_ + steps * step_;
+  }
+  for (int i = 0; i < sent_.count; ++i) {
+    if (packetTicks < sent_.ticks[i] && sent_.ticks[i] <= horizon) return true;
+  }
+  return false;
+}
+
+bool DecodingLoop::passedOverBetween(int64_t after, int64_t upTo) const {
+  for (int i = 0; i < passedOver_.count; ++i) {
+    if (after < passedOver_.ticks[i] && passedOver_.ticks[i] <= upTo) return true;
+  }
+  return false;
 }
 
 ReadStatus DecodingLoop::next(PacketFeed& feed, StepBudget& budget) {
   AVCodecContext* codec = codec_.get();
   AVFrame* frame = frame_.get();
+  const bool stopAtDamage = threading_ == Threading::kFrames;
   while (true) {
     if (!budget.take()) return ReadStatus::kOutOfSteps;
     int r = avcodec_receive_frame(codec, frame);
@@ -63,12 +86,16 @@ ReadStatus DecodingLoop::next(PacketFeed& feed, StepBudget& budget) {
       ++framesDecoded_;
       if ((frame->flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame->decode_error_flags != 0) {
         av_frame_unref(frame);
+        if (stopAtDamage) return ReadStatus::kDamaged;
         continue;
       }
       return ReadStatus::kOk;
     }
     if (r == AVERROR_EOF) return ReadStatus::kEndOfStream;
-    if (r != AVERROR(EAGAIN)) continue;  // a damaged packet: go on with the next
+    if (r != AVERROR(EAGAIN)) {  // a damaged packet
+      if (stopAtDamage) return ReadStatus::kDamaged;
+      continue;
+    }
     if (draining_) return ReadStatus::kEndOfStream;
     const ReadStatus read = feed.read(packet_.get(), budget);
     if (read == ReadStatus::kOutOfSteps) return read;
@@ -77,14 +104,22 @@ ReadStatus DecodingLoop::next(PacketFeed& feed, StepBudget& budget) {
       draining_ = true;
       continue;
     }
+    // Only a packet whose shown time is known may be passed over.
+    codec->skip_frame = AVDISCARD_DEFAULT;
     if (packet_->pts != AV_NOPTS_VALUE) {
       const int64_t packetTicks = clock_->ticksOf(packet_->pts);
-      const bool unseen = packetTicks < latestPacket_ && latestPacket_ <= target_;
-      codec->skip_frame = unseen ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-      latestPacket_ = std::max(latestPacket_, packetTicks);
+      if (mayPassOver(packetTicks)) {
+        codec->skip_frame = AVDISCARD_NONREF;
+        passedOver_.add(packetTicks);
+      }
+      sent_.add(packetTicks);
     }
-    avcodec_send_packet(codec, packet_.get());  // a refused packet is skipped
+    r = avcodec_send_packet(codec, packet_.get());
     av_packet_unref(packet_.get());
+    // With slice threads a refused packet is skipped.
+    if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF && stopAtDamage) {
+      return ReadStatus::kDamaged;
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "video/frame_positioner.h"
 
+#include <algorithm>
+
 #include "video/result_codes.h"
 
 namespace {
@@ -25,11 +27,14 @@ bool FramePositioner::init() {
 
 int32_t FramePositioner::open() {
   if (loop_.isOpen()) return S_OK;
-  const int32_t opened = loop_.open(source_.stream(), &source_.clock());
+  const int32_t opened = loop_.open(source_.stream(), &source_.clock(), Threading::kSlices);
   if (opened < 0) return opened;
-  setMode(Mode::kKeyframesOnly);  // until a packet or a frame says otherwise
+  damageSeen_ = redecode_ = false;
+  mode_ = Mode::kKeyframesOnly;  // until a packet or a frame says otherwise
+  source_.rememberKeyframes(false);
   frameTicks_ = source_.clock().frameTicks();
   resetPosition();
+  lastTarget_ = -2 * kFarTicks;
   // Nothing read yet: the stream is read from its start without a seek.
   positioned_ = source_.freshFile();
   return S_OK;
@@ -41,9 +46,31 @@ void FramePositioner::close() {
   positioned_ = false;
 }
 
-void FramePositioner::setMode(Mode mode) {
+// Leaving the walk over packets: every frame is decoded from now on, with
+// frame threads unless damage has been met. The reading position is lost.
+ReadStatus FramePositioner::setMode(Mode mode) {
   mode_ = mode;
   source_.rememberKeyframes(mode == Mode::kEveryFrame);
+  positioned_ = false;
+  const Threading threading = damageSeen_ ? Threading::kSlices : Threading::kFrames;
+  if (loop_.threading() != threading &&
+      loop_.open(source_.stream(), &source_.clock(), threading) < 0) {
+    return ReadStatus::kFailed;
+  }
+  return ReadStatus::kNotKeyframes;
+}
+
+// The decoder met damage with frame threads: slice threads from now on, and
+// the frames are read again from a keyframe.
+ReadStatus FramePositioner::afterDamage() {
+  damageSeen_ = true;
+  positioned_ = false;
+  redecode_ = haveShown_;
+  redecodeFrom_ = shownTicks_;
+  if (loop_.open(source_.stream(), &source_.clock(), Threading::kSlices) < 0) {
+    return ReadStatus::kFailed;
+  }
+  return ReadStatus::kNotKeyframes;
 }
 
 void FramePositioner::resetPosition() {
@@ -58,18 +85,29 @@ void FramePositioner::resetPosition() {
 }
 
 int32_t FramePositioner::show(int64_t target) {
-  int32_t found = position(target);
-  if (found < 0 || mode_ != Mode::kKeyframesOnly) return found;
-  const ReadStatus decoded = decodeShownPacket();
-  if (decoded == ReadStatus::kNotKeyframes) return position(target);  // again, decoding every frame
-  return decoded == ReadStatus::kOk ? S_OK : VX_E_DECODE;
+  const int64_t step =
+      target > lastTarget_ && target - lastTarget_ <= kBlindForward ? target - lastTarget_ : 0;
+  lastTarget_ = target;
+  int32_t found = position(target, step);
+  if (found >= 0 && mode_ == Mode::kKeyframesOnly) {
+    const ReadStatus decoded = decodeShownPacket();
+    if (decoded == ReadStatus::kOk) return S_OK;
+    if (decoded != ReadStatus::kNotKeyframes) return VX_E_DECODE;
+    found = position(target, step);  // again, decoding every frame
+  }
+  if (found >= 0 && loop_.passedOverBetween(shownTicks_, target)) {
+    // The time did not follow the step: its frame was passed over.
+    positioned_ = false;
+    found = position(target, 0);
+  }
+  return found;
 }
 
 // Leaves the frame shown at target in shownFrame_ (keyframes only: its
 // packet in shownPacket_), or the first frame when target lies before it.
-int32_t FramePositioner::position(int64_t target) {
+int32_t FramePositioner::position(int64_t target, int64_t step) {
   StepBudget budget;
-  loop_.setTarget(target);
+  loop_.setTarget(target, step);
   bool seek = !positioned_ || (haveShown_ && target < shownTicks_);
   // Once the file has been read to its end, a later time shows the last
   // frame: a seek would only decode it again (a stated length far beyond
@@ -88,16 +126,20 @@ int32_t FramePositioner::position(int64_t target) {
       seek = source_.keyframeBefore(target) >= reached + kSeekSaving;
     }
   }
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // Walking over packets may turn into decoding every frame, and frame
+  // threads into slice threads, once each.
+  for (int attempt = 0; attempt < 3; ++attempt) {
     if (seek) {
-      const int32_t sought = seekBefore(target, budget);
+      const int64_t from = redecode_ ? std::min(target, redecodeFrom_) : target;
+      redecode_ = false;
+      const int32_t sought = seekBefore(from, budget);
       if (sought < 0) {
         positioned_ = false;  // where reading stands is not known any more
         return sought;
       }
     }
     const ReadStatus r = walkForward(target, budget);
-    if (r == ReadStatus::kNotKeyframes) {  // decode every frame from a keyframe
+    if (r == ReadStatus::kNotKeyframes) {  // decode again from a keyframe
       seek = true;
       continue;
     }
@@ -142,7 +184,7 @@ int32_t FramePositioner::seekBefore(int64_t target, StepBudget& budget) {
       return VX_E_DECODE;
     }
     const ReadStatus got = fetchAhead(budget);
-    if (got == ReadStatus::kNotKeyframes) continue;  // read again, decoding every frame
+    if (got == ReadStatus::kNotKeyframes) continue;  // read again, decoding otherwise
     if (got != ReadStatus::kOk && got != ReadStatus::kEndOfStream) return VX_E_DECODE;
     if (fromStart || (haveAhead_ && aheadTicks_ <= target)) return S_OK;
     back = back == 0 ? kTicksPerSecond : 2 * back;
@@ -192,6 +234,7 @@ ReadStatus FramePositioner::fetchAhead(StepBudget& budget) {
   if (mode_ == Mode::kKeyframesOnly) return fetchAheadPacket(budget);
   const ReadStatus r = loop_.next(source_, budget);
   if (r == ReadStatus::kEndOfStream) atEnd_ = true;
+  if (r == ReadStatus::kDamaged) return afterDamage();
   if (r != ReadStatus::kOk) return r;
   av_frame_unref(aheadFrame_.get());
   av_frame_move_ref(aheadFrame_.get(), loop_.frame());
@@ -213,9 +256,7 @@ ReadStatus FramePositioner::fetchAheadPacket(StepBudget& budget) {
   if (r != ReadStatus::kOk) return r;
   if ((aheadPacket_->flags & AV_PKT_FLAG_KEY) == 0) {
     av_packet_unref(aheadPacket_.get());
-    setMode(Mode::kEveryFrame);
-    positioned_ = false;
-    return ReadStatus::kNotKeyframes;
+    return setMode(Mode::kEveryFrame);
   }
   aheadTicks_ = ticksOrNext(shownTimestamp(aheadPacket_.get()));
   haveAhead_ = true;
@@ -236,9 +277,7 @@ ReadStatus FramePositioner::decodeShownPacket() {
     // marks are not trusted any more, and every frame is decoded from the
     // start of the stream on, so that a damaged frame is passed over as
     // frames are when every one is decoded.
-    setMode(Mode::kEveryFrameMarksWrong);
-    positioned_ = false;
-    return ReadStatus::kNotKeyframes;
+    return setMode(Mode::kEveryFrameMarksWrong);
   }
   av_frame_move_ref(shownFrame_.get(), loop_.frame());
   shownDecoded_ = true;

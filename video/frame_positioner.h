@@ -15,7 +15,22 @@
 // as one) the same walk runs over packets and only the packet of the frame
 // shown is decoded; the first packet or decoded frame that is not a
 // keyframe switches the stream to decoding every frame. Every loop is
-// bounded by a step budget per grab. Internal to video/.
+// bounded by a step budget per grab.
+//
+// Frames passed over. When the times asked for advance by a steady step,
+// as a recording run's do, the decoder passes over the frames that no time
+// of that step will show and that nothing refers to (see decoding_loop.h).
+// Should a grab then ask for a time whose frame was passed over, the frames
+// are read again from the keyframe before it, none passed over but those
+// before the time asked for.
+//
+// Threads. Packets walked over are decoded with slice threads, one at a
+// time. Decoding every frame uses frame threads until the decoder meets
+// the first damage; from there on, to the end of the stream, slice threads
+// only, reading again from the last keyframe before the frame shown when
+// the damage was met: a damaged file gives the same frames every time (see
+// decoding_loop.h), and the decoder conceals the damage with the frames
+// before it at hand, as when it reads on. Internal to video/.
 
 #include <cstdint>
 
@@ -57,9 +72,10 @@ class FramePositioner {
     // that is none, so keyframe marks give no place to seek to but the start.
     kEveryFrameMarksWrong,
   };
-  void setMode(Mode mode);
+  ReadStatus setMode(Mode mode);
+  ReadStatus afterDamage();
   void resetPosition();
-  int32_t position(int64_t target);
+  int32_t position(int64_t target, int64_t step);
   int32_t seekBefore(int64_t target, StepBudget& budget);
   ReadStatus walkForward(int64_t target, StepBudget& budget);
   ReadStatus fetchAhead(StepBudget& budget);
@@ -71,6 +87,11 @@ class FramePositioner {
   PacketSource& source_;
   DecodingLoop loop_;
   Mode mode_ = Mode::kKeyframesOnly;
+  bool damageSeen_ = false;  // the stream has met damage: slice threads from now on
+  // Where to read again from after damage: the frame shown when it was met,
+  // so that the frames before the damage are decoded again as well.
+  int64_t redecodeFrom_ = 0;
+  bool redecode_ = false;
   AvFramePtr shownFrame_;   // the frame at or before the last time asked for
   AvFramePtr aheadFrame_;   // the first frame after it, already decoded
   AvPacketPtr shownPacket_; // keyframes only: the packet of the frame shown
@@ -84,4 +105,5 @@ class FramePositioner {
   int64_t aheadTicks_ = 0;
   int64_t lastTicks_ = 0;      // time of the last frame or packet read, for untimed ones
   int64_t frameTicks_ = 0;     // duration of one frame in ticks
+  int64_t lastTarget_ = 0;     // the time the last grab asked for
 };

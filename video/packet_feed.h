@@ -11,6 +11,7 @@ enum class ReadStatus {
   kOutOfSteps,     // the step budget of the grab is spent
   kNotKeyframes,   // the stream turned out not to be keyframes only
   kFailed,         // a single packet could not be decoded to a frame
+  kDamaged,        // frame threads: the decoder met damage (see DecodingLoop)
 };
 
 // Upper bound on packets read and decoder calls in one grab, so that no

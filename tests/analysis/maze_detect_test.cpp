@@ -1,3 +1,5 @@
+#include "analysis/maze_detect.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/maze_detect.h"
+#include "analysis/regions.h"
+#include "tools/lab_scene.h"
 #include "tools/maze_scene.h"
 
 namespace {
@@ -48,12 +51,11 @@ std::vector<uint8_t> draw(const Drawing& d, uint32_t seed) {
     for (int x = 0; x < d.width; ++x, i += 3) {
       const double dx = x + 0.5 - d.x0;
       const double dy = y + 0.5 - d.y0;
-      const double u = c * dx + s * dy;  // along the open arms, before the turn
-      const double v = -s * dx + c * dy; // along the closed arms
-      const bool closed = d.closedArms && u >= -d.rClosed && u < d.rClosed && v >= -d.up &&
-                          v < d.down;
-      const bool open = d.openArms && v >= -d.rOpen && v < d.rOpen && u >= -d.left &&
-                        u < d.right;
+      const double u = c * dx + s * dy;   // along the open arms, before the turn
+      const double v = -s * dx + c * dy;  // along the closed arms
+      const bool closed =
+          d.closedArms && u >= -d.rClosed && u < d.rClosed && v >= -d.up && v < d.down;
+      const bool open = d.openArms && v >= -d.rOpen && v < d.rOpen && u >= -d.left && u < d.right;
       const bool maze = closed || open;
       const double level = (maze ? d.armLevel : d.floorLevel) + d.noise * gaussian();
       // A tint that leaves the gray level (r + g + b) / 3 as it is.
@@ -106,8 +108,8 @@ const Drawing kMazes[] = {
 };
 
 TEST(MazeDetectTest, FindsDrawnMazesInBothPolarities) {
-  double worstX = 0, worstY = 0, worstR = 0;       // rounded boundary against the drawing
-  double worstCentre = 0, worstWidth = 0;          // the bands before rounding
+  double worstX = 0, worstY = 0, worstR = 0;  // rounded boundary against the drawing
+  double worstCentre = 0, worstWidth = 0;     // the bands before rounding
   uint32_t seed = 1;
   for (const Drawing& d : kMazes) {
     for (const bool darkMaze : {false, true}) {
@@ -212,11 +214,14 @@ TEST(MazeDetectTest, RefusesPicturesWithoutAPlusShape) {
   const Refusal cases[] = {
       {"uniform", {"", 640, 480, 320, 240, 30, 30, 200, 200, 300, 300, 0, 0, 128, 128}, "uniform"},
       {"uniform small", {"", 7, 5, 3, 2, 1, 1, 2, 2, 3, 3, 0, 0, 10, 10}, "uniform"},
-      {"nearly uniform", {"", 320, 240, 160, 120, 20, 20, 100, 100, 150, 150, 2, 0, 128, 133},
+      {"nearly uniform",
+       {"", 320, 240, 160, 120, 20, 20, 100, 100, 150, 150, 2, 0, 128, 133},
        "uniform"},
-      {"faint noise only", {"", 640, 480, 320, 240, 30, 30, 200, 200, 300, 300, 6, 0, 128, 128},
+      {"faint noise only",
+       {"", 640, 480, 320, 240, 30, 30, 200, 200, 300, 300, 6, 0, 128, 128},
        "uniform"},
-      {"strong noise only", {"", 640, 480, 320, 240, 30, 30, 200, 200, 300, 300, 45, 0, 128, 128},
+      {"strong noise only",
+       {"", 640, 480, 320, 240, 30, 30, 200, 200, 300, 300, 45, 0, 128, 128},
        "band"},
       {"closed arms only",
        {"", 640, 480, 320, 240, 30, 30, 220, 220, 300, 300, 10, 0, 40, 170, true, false},
@@ -224,12 +229,13 @@ TEST(MazeDetectTest, RefusesPicturesWithoutAPlusShape) {
       {"open arms only",
        {"", 640, 480, 320, 240, 30, 30, 220, 220, 300, 300, 10, 0, 40, 170, false, true},
        "no band of closed arms"},
-      {"very different widths", {"", 640, 480, 320, 240, 12, 50, 220, 220, 300, 300, 5, 0},
+      {"very different widths",
+       {"", 640, 480, 320, 240, 12, 50, 220, 220, 300, 300, 5, 0},
        "widths disagree"},
-      {"a square, not a plus", {"", 640, 480, 320, 240, 60, 60, 60, 60, 60, 60, 5, 0},
-       "too short"},
+      {"a square, not a plus", {"", 640, 480, 320, 240, 60, 60, 60, 60, 60, 60, 5, 0}, "too short"},
       {"closed arms running off the side",
-       {"", 640, 480, 20, 240, 36, 36, 230, 230, 310, 310, 0, 0}, "frame's edge"},
+       {"", 640, 480, 20, 240, 36, 36, 230, 230, 310, 310, 0, 0},
+       "frame's edge"},
       {"turned too far", {"", 640, 480, 320, 240, 30, 30, 220, 220, 300, 300, 0, 12}, "tilted"},
   };
   uint32_t seed = 100;
@@ -284,6 +290,146 @@ TEST(MazeDetectTest, TinyOddAndRefusedFramesAreSafe) {
       EXPECT_FALSE(found.found) << w << " x " << h;
       EXPECT_FALSE(found.reason.empty());
     }
+}
+
+}  // namespace
+
+// The maze at any rotation: drawn mazes without walls, both polarities. The
+// closed pair is then the one nearer the vertical.
+namespace {
+
+double angleApart(double a, double b, double period) {
+  return std::abs(std::remainder(a - b, period));
+}
+
+TEST(FindMazeTest, FindsDrawnMazesAtAnyAngle) {
+  // name, width, height, x0, y0, rClosed, rOpen, up, down, left, right, noise, degrees
+  const Drawing mazes[] = {
+      {"straight", 640, 480, 321, 241, 36, 36, 200, 200, 280, 280, 5, 0},
+      {"17 deg", 640, 480, 300, 250, 25, 25, 200, 200, 200, 200, 10, 17},
+      {"30 deg, small frame", 360, 288, 170, 150, 12, 12, 110, 110, 110, 110, 8, 30},
+      {"-44 deg", 640, 480, 330, 230, 20, 20, 180, 180, 180, 180, 10, -44},
+      {"-60 deg, wide frame", 1280, 720, 600, 380, 40, 40, 300, 300, 300, 300, 10, -60},
+      {"89 deg", 640, 480, 320, 240, 22, 22, 200, 200, 200, 200, 10, 89},
+      {"noise", 640, 480, 321, 241, 36, 36, 200, 200, 280, 280, 15, 0},
+  };
+  double worstCentre = 0, worstR = 0, worstAngle = 0;
+  uint32_t seed = 500;
+  for (const Drawing& d : mazes) {
+    for (const bool darkMaze : {false, true}) {
+      SCOPED_TRACE(std::string(d.name) + (darkMaze ? ", dark maze" : ""));
+      std::vector<uint8_t> rgb = draw(d, seed++);
+      if (darkMaze) invert(rgb);
+      const MazeFit fit = findMaze(rgb.data(), d.width, d.height);
+      ASSERT_TRUE(fit.found) << fit.reason;
+      EXPECT_TRUE(fit.reason.empty());
+      EXPECT_EQ(fit.closedRule, "nearer the vertical");
+      // The drawing's closed arms lie at its angle; the pair nearer the vertical is closed.
+      const double nearer =
+          std::abs(d.degrees) <= 45 ? d.degrees : d.degrees - 90 * (d.degrees > 0 ? 1 : -1);
+      EXPECT_LT(angleApart(fit.angle, nearer, 180), 1) << fit.angle;
+      EXPECT_GT(fit.angle, -90);
+      EXPECT_LE(fit.angle, 90);
+      EXPECT_NEAR(fit.x0, d.x0, 2);
+      EXPECT_NEAR(fit.y0, d.y0, 2);
+      EXPECT_NEAR(fit.r, d.rOpen, 2);
+      EXPECT_EQ(fit.geometry.x0, static_cast<int>(std::floor(fit.x0 + 0.5)));
+      for (const double length : fit.armLength) EXPECT_GT(length, 2.5 * d.rOpen);
+      worstCentre = std::max({worstCentre, std::abs(fit.x0 - d.x0), std::abs(fit.y0 - d.y0)});
+      worstR = std::max(worstR, std::abs(fit.r - d.rOpen));
+      worstAngle = std::max(worstAngle, angleApart(fit.angle, nearer, 180));
+    }
+  }
+  std::printf("worst errors: centre %.2f px, R %.2f px, angle %.2f deg\n", worstCentre, worstR,
+              worstAngle);
+}
+
+TEST(FindMazeTest, RefusesPicturesWithoutAPlus) {
+  // name, width, height, x0, y0, rClosed, rOpen, up, down, left, right, noise, degrees,
+  // floor, arm, closed arms drawn, open arms drawn
+  const Refusal cases[] = {
+      {"uniform", {"", 640, 480, 320, 240, 30, 30, 200, 200, 300, 300, 0, 0, 128, 128}, ""},
+      {"noise only", {"", 640, 480, 320, 240, 30, 30, 200, 200, 300, 300, 30, 0, 128, 128}, ""},
+      {"one band",
+       {"", 640, 480, 320, 240, 30, 30, 220, 220, 300, 300, 10, 20, 40, 170, true, false},
+       ""},
+      {"a square", {"", 640, 480, 320, 240, 60, 60, 60, 60, 60, 60, 5, 10}, ""},
+  };
+  uint32_t seed = 900;
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> rgb = draw(c.drawing, seed++);
+    const MazeFit fit = findMaze(rgb.data(), c.drawing.width, c.drawing.height);
+    EXPECT_FALSE(fit.found) << fit.x0 << ", " << fit.y0 << " r " << fit.r << " angle " << fit.angle;
+    EXPECT_FALSE(fit.reason.empty());
+  }
+  const std::vector<uint8_t> pixels(3 * 64 * 64, 0);
+  EXPECT_FALSE(findMaze(nullptr, 64, 64).found);
+  EXPECT_FALSE(findMaze(pixels.data(), 0, 64).found);
+  EXPECT_NE(findMaze(pixels.data(), 1 << 30, 1 << 30).reason.find("too large"), std::string::npos);
+  for (int w = 1; w <= 20; w += 3)
+    for (int h = 1; h <= 20; h += 3) EXPECT_FALSE(findMaze(pixels.data(), w, h).found);
+}
+
+TEST(FindMazeTest, FindsTheMazeInLabScenes) {
+  // Wooden mazes with walls in perspective, a platform, cables and a hand
+  // beside them, an animal on them; the frame at 1.7 s, and the empty scene
+  // as a background would give it.
+  struct Scene {
+    const char* name;
+    int width, height;
+    double angle, centerX, centerY, r, length;
+    bool darkAnimal;
+    uint32_t seed;
+  };
+  const Scene scenes[] = {
+      {"10 deg, wood much as bright as the desk", 640, 480, 10, 330, 230, 22, 200, true, 19},
+      {"30 deg, light animal", 640, 480, 30, 310, 250, 22, 200, false, 20},
+      {"-30 deg", 640, 480, -30, 300, 240, 22, 200, true, 16},
+      {"90 deg, closed arms across", 640, 480, 90, 320, 240, 22, 200, true, 24},
+      {"-89 deg, 1280 x 720", 1280, 720, -89, 650, 350, 36, 320, false, 41},
+  };
+  double worstCentre = 0, worstR = 0, worstAngle = 0;
+  for (const Scene& c : scenes) {
+    LabScene scene;
+    scene.seed = c.seed;
+    scene.width = c.width;
+    scene.height = c.height;
+    scene.angle = c.angle;
+    scene.centerX = c.centerX;
+    scene.centerY = c.centerY;
+    scene.armHalfWidth = c.r;
+    scene.armLength = c.length;
+    scene.wallHeight = 0.3 * c.length;
+    scene.wallThickness = std::max(2.0, c.r / 6);
+    scene.darkAnimal = c.darkAnimal;
+    const LabScenePainter painter(scene);
+    std::vector<uint8_t> rgb(static_cast<size_t>(c.width) * static_cast<size_t>(c.height) * 3);
+    for (const bool empty : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (empty ? ", empty" : ""));
+      if (empty) {
+        painter.paintEmpty(rgb.data(), 3 * c.width);
+      } else {
+        painter.paintFrame(25, rgb.data(), 3 * c.width);
+      }
+      const MazeFit fit = findMaze(rgb.data(), c.width, c.height);
+      ASSERT_TRUE(fit.found) << fit.reason;
+      EXPECT_EQ(fit.closedRule, "walls");
+      EXPECT_GT(fit.wallEvidence[0], fit.wallEvidence[1]);
+      EXPECT_LT(angleApart(fit.angle, painter.truth().angle, 180), 1) << fit.angle;
+      EXPECT_NEAR(fit.x0, c.centerX, 2);
+      EXPECT_NEAR(fit.y0, c.centerY, 2);
+      EXPECT_NEAR(fit.r, c.r, 2);
+      // The arms reach at least their length (walls leaning outward may add).
+      for (const double length : fit.armLength) EXPECT_GT(length, 0.9 * c.length);
+      worstCentre =
+          std::max({worstCentre, std::abs(fit.x0 - c.centerX), std::abs(fit.y0 - c.centerY)});
+      worstR = std::max(worstR, std::abs(fit.r - c.r));
+      worstAngle = std::max(worstAngle, angleApart(fit.angle, painter.truth().angle, 180));
+    }
+  }
+  std::printf("worst errors: centre %.2f px, R %.2f px, angle %.2f deg\n", worstCentre, worstR,
+              worstAngle);
 }
 
 }  // namespace

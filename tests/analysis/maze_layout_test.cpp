@@ -32,6 +32,24 @@ int rectangleRegion(int64_t x, int64_t y, int64_t x0, int64_t y0, int64_t r, int
   return kNoRegion;
 }
 
+// The region of each pixel from a frame's runs of columns per region.
+std::vector<int> regionsFromSpans(const MazeLayout& layout, int32_t width, int32_t height) {
+  std::vector<int32_t> spans(static_cast<size_t>(kSpanInts) * height, -1);
+  fillRegionSpans(layout, width, height, spans.data());
+  std::vector<int> regions(static_cast<size_t>(width) * height, kNoRegion);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int k = 0; k < kRegionCount; ++k) {
+      const int32_t* run = &spans[static_cast<size_t>(y) * kSpanInts + 2 * k];
+      EXPECT_TRUE(0 <= run[0] && run[0] <= run[1] && run[1] <= width);
+      for (int32_t x = run[0]; x < run[1]; ++x) {
+        EXPECT_EQ(regions[static_cast<size_t>(y) * width + x], kNoRegion) << "two runs overlap";
+        regions[static_cast<size_t>(y) * width + x] = k;
+      }
+    }
+  }
+  return regions;
+}
+
 }  // namespace
 
 TEST(MazeLayoutTest, AngleAsFixedPointRotation) {
@@ -57,7 +75,7 @@ TEST(MazeLayoutTest, AngleAsFixedPointRotation) {
 
 // At angle 0 every pixel is in the region the desktop program's rectangles
 // give it, for centres inside, on the edge of and outside the frame.
-TEST(MazeLayoutTest, UnturnedRegionMapIsTheRectangles) {
+TEST(MazeLayoutTest, UnturnedRegionsAreTheRectangles) {
   struct Case {
     int32_t width, height, x0, y0, r;
   };
@@ -66,14 +84,29 @@ TEST(MazeLayoutTest, UnturnedRegionMapIsTheRectangles) {
       {40, 30, 60, 13, 4}, {40, 30, 17, -8, 30}, {7, 5, 3, 2, 1},     {1, 1, 0, 0, 1},
   };
   for (const Case& c : cases) {
-    const MazeLayout layout = layoutOf(c.x0, c.y0, c.r, 0);
-    std::vector<uint8_t> map(static_cast<size_t>(c.width) * c.height, 99);
-    fillRegionMap(layout, c.width, c.height, map.data());
+    const std::vector<int> regions = regionsFromSpans(layoutOf(c.x0, c.y0, c.r, 0), c.width, c.height);
     for (int32_t y = 0; y < c.height; ++y) {
       for (int32_t x = 0; x < c.width; ++x) {
-        ASSERT_EQ(map[static_cast<size_t>(y) * c.width + x],
+        ASSERT_EQ(regions[static_cast<size_t>(y) * c.width + x],
                   rectangleRegion(x, y, c.x0, c.y0, c.r, c.width, c.height))
             << "pixel " << x << "," << y << " of maze " << c.x0 << "," << c.y0 << "," << c.r;
+      }
+    }
+  }
+}
+
+// At any angle each region's pixels in a row are one run of columns: the
+// runs give every pixel the region its maze coordinates give it.
+TEST(MazeLayoutTest, RunsOfColumnsHoldEveryRegionAtAnyAngle) {
+  for (double angle = -89.5; angle <= 90; angle += 3.7) {
+    for (const int32_t r : {0, 1, 6, 13}) {
+      const MazeLayout layout = layoutOf(31, 22, r, angle);
+      const std::vector<int> regions = regionsFromSpans(layout, 64, 48);
+      for (int32_t y = 0; y < 48; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+          ASSERT_EQ(regions[static_cast<size_t>(y) * 64 + x], regionOf(layout, toMaze(layout, x, y)))
+              << "angle " << angle << " R " << r << " pixel " << x << "," << y;
+        }
       }
     }
   }

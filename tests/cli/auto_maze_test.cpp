@@ -156,7 +156,8 @@ TEST_F(ScorerAutoMazeTest, SearchesTheBackgroundFrameElseTheFirst) {
   ScoreOptions o = automatic(smallOptions());
   o.backgroundAt.reset();
   const VideoResult first = scoreVideo(path("dark-start.avi"), o);
-  EXPECT_EQ(first.error.rfind("no maze found: uniform frame", 0), 0u) << first.error;
+  // The first frame is all dark: no edge in it.
+  EXPECT_EQ(first.error.rfind("no maze found: no straight edges", 0), 0u) << first.error;
   o.backgroundAt = 1.0;
   const VideoResult background = scoreVideo(path("dark-start.avi"), o);
   ASSERT_TRUE(background.ok()) << background.error;
@@ -191,7 +192,7 @@ TEST_F(ScorerAutoMazeTest, SummaryShowsWhatWasFound) {
   EXPECT_NE(lines[1].find(",ok,140,131,20,yes,\"0,0,0,0\","), std::string::npos) << lines[1];
   EXPECT_EQ(lines[2], path("no-maze.avi") + ",,,,,,,,,,," + csvField(
                           scoreVideo(path("no-maze.avi"), automatic(smallOptions())).error) +
-                          ",,,,yes,\"0,0,0,0\",50,100,60,0.5,yes,0,bright," +
+                          ",,,,yes,\"0,0,0,0\",50,100,60,0.5,yes,0,bright,,,yes,ratio," +
                           csvField(versionText()));
   EXPECT_NE(lines[3].find(",ok,80,60,12," + settings), std::string::npos) << lines[3];
 
@@ -199,11 +200,18 @@ TEST_F(ScorerAutoMazeTest, SummaryShowsWhatWasFound) {
   std::vector<VideoResult> results = {
       scoreVideo(path("off-centre.avi"), automatic(smallOptions())),
       scoreVideo(path("no-maze.avi"), automatic(smallOptions()))};
+  // The JSON says which rule told the closed arms, for the video whose maze was found.
+  const std::string json = jsonSummary(results, ScoreOptions());
+  EXPECT_NE(json.find("\"angle\": "), std::string::npos) << json;
+  EXPECT_EQ(json.find("\"closed_arms_by\": \""), json.rfind("\"closed_arms_by\": \"")) << json;
+  EXPECT_NE(json.find("\"closed_arms_by\": \""), std::string::npos) << json;
   const std::vector<std::string> table = linesOf(summaryTable(results));
   ASSERT_EQ(table.size(), 3u);
-  const size_t column = table[0].find("Maze X0,Y0,R");
+  const size_t column = table[0].find("Maze X0,Y0,R,angle,L");
   ASSERT_NE(column, std::string::npos);
-  EXPECT_NE(table[1].find("140,131,20  ok"), std::string::npos) << table[1];
+  // X0, Y0, R, then the angle (within a tenth of a degree of 0) and the longest arm.
+  EXPECT_NE(table[1].find(" 140,131,20,"), std::string::npos) << table[1];
+  EXPECT_NE(table[1].find("  ok"), std::string::npos) << table[1];
   EXPECT_NE(table[2].find("-  no maze found: "), std::string::npos) << table[2];
   results.pop_back();
   results[0] = scoreVideo(path("small.avi"), smallOptions());

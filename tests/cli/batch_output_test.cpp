@@ -10,6 +10,7 @@
 
 #include "cli/batch.h"
 #include "cli/safe_file.h"
+#include "tests/cli/scorer_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -173,15 +174,10 @@ TEST_F(ScorerOutputTest, JoinedShardsAreOneRunInPathOrder) {
     options.shardIndex = index;
     options.shardCount = count;
     options.videos = videos;
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    EXPECT_EQ(runBatch(options, out, err), kExitSomeFailed);
-    std::string text(static_cast<size_t>(std::ftell(out)), '\0');
-    std::rewind(out);
-    EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
-    std::fclose(out);
-    std::fclose(err);
-    return text;
+    std::string rows;
+    std::string said;
+    EXPECT_EQ(scorer_fixtures::runBatchCapturing(options, &rows, &said), kExitSomeFailed);
+    return rows;
   };
   const std::string whole = run(sorted, 0, 0);
   EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 8);

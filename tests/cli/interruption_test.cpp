@@ -82,37 +82,38 @@ class Scorer {
   std::optional<int> status_;
 };
 
-class ScorerInterruptionTest : public ::testing::Test {
- protected:
+class ScorerInterruptionTest : public SceneVideoSuite<ScorerInterruptionTest> {
+ public:
+  static constexpr const char* kFolder = "interruption";
   // Videos long enough for a batch of them to be stopped midway: 240 s of
   // the sample's script on the small maze, 2,400 steps each.
-  static void SetUpTestSuite() {
-    dir_ = suiteFolder("interruption");
+  static bool writeVideos(std::string* error) {
     const fs::path first = dir_ / "v1.avi";
-    std::string error;
-    ready_ = writeSceneVideo(first.string(), FixtureCodec::kFfv1Avi, smallScene(),
-                             samplePath(smallScene()), 10, 2400, false, &error);
-    if (!ready_) std::fprintf(stderr, "cannot write the video: %s\n", error.c_str());
-    for (int v = 2; ready_ && v <= kVideos; ++v) {
+    if (!writeSceneVideo(first.string(), FixtureCodec::kFfv1Avi, smallScene(),
+                         samplePath(smallScene()), 10, 2400, false, error)) {
+      return false;
+    }
+    for (int v = 2; v <= kVideos; ++v) {
       fs::copy_file(first, dir_ / ("v" + std::to_string(v) + ".avi"));
     }
+    return true;
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
 
+ protected:
   void SetUp() override {
-    ASSERT_TRUE(ready_);
+    SceneVideoSuite::SetUp();
+    if (HasFatalFailure()) return;
     run_ = dir_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(run_);
   }
 
-  // The scorer's command line for the batch, with its outputs in the test's
-  // folder.
-  std::vector<std::string> batch(int jobs) const {
+  // The scorer's command line for the batch, with its outputs in folder.
+  std::vector<std::string> batch(int jobs, const fs::path& folder) const {
     std::vector<std::string> args{"-q", "-j", std::to_string(jobs), "--x0", "80", "--y0", "60",
                                   "--r", "12", "--no-exclude", "--pixel-count-threshold", "100",
-                                  "--background-at", "0.5", "--csv", (run_ / "out.csv").string(),
-                                  "--trace", (run_ / "traces").string(), "--plot",
-                                  (run_ / "plots").string()};
+                                  "--background-at", "0.5", "--csv", (folder / "out.csv").string(),
+                                  "--trace", (folder / "traces").string(), "--plot",
+                                  (folder / "plots").string()};
     for (int v = 1; v <= kVideos; ++v) args.push_back((dir_ / ("v" + std::to_string(v) + ".avi")).string());
     return args;
   }
@@ -142,13 +143,8 @@ class ScorerInterruptionTest : public ::testing::Test {
     }
   }
 
-  static fs::path dir_;
-  static bool ready_;
   fs::path run_;
 };
-
-fs::path ScorerInterruptionTest::dir_;
-bool ScorerInterruptionTest::ready_ = false;
 
 }  // namespace
 
@@ -162,7 +158,7 @@ TEST_F(ScorerInterruptionTest, FinishedVideosAreWrittenAndTheRestLeftOut) {
     SCOPED_TRACE(strsignal(c.signal));
     fs::remove_all(run_);
     fs::create_directories(run_);
-    Scorer scorer(batch(c.jobs), run_ / "stdout", run_ / "stderr");
+    Scorer scorer(batch(c.jobs, run_), run_ / "stdout", run_ / "stderr");
     ASSERT_TRUE(scorer.started());
     const Clock::time_point deadline = Clock::now() + kTimeout;
     waitForTraces(2, deadline);
@@ -181,7 +177,8 @@ TEST_F(ScorerInterruptionTest, FinishedVideosAreWrittenAndTheRestLeftOut) {
     int hidden = 0;
     const std::vector<std::string> traced = stems(run_ / "traces", &hidden);
     EXPECT_EQ(stems(run_ / "plots", &hidden), traced);
-    EXPECT_EQ(stems(run_, &hidden).size(), 5u);  // out, plots, stderr, stdout, traces
+    // out.csv, out.csv.videos, plots, stderr, stdout, traces
+    EXPECT_EQ(stems(run_, &hidden).size(), 6u);
     EXPECT_EQ(hidden, 0);
     EXPECT_GE(traced.size(), 2u);
     EXPECT_LT(traced.size(), static_cast<size_t>(kVideos));
@@ -203,7 +200,7 @@ TEST_F(ScorerInterruptionTest, FinishedVideosAreWrittenAndTheRestLeftOut) {
 
 TEST_F(ScorerInterruptionTest, SecondSignalQuitsAtOnceLeavingNoTemporaryFile) {
   writeAll((run_ / "out.csv").string(), "an earlier summary\n");
-  Scorer scorer(batch(2), run_ / "stdout", run_ / "stderr");
+  Scorer scorer(batch(2, run_), run_ / "stdout", run_ / "stderr");
   ASSERT_TRUE(scorer.started());
   const Clock::time_point deadline = Clock::now() + kTimeout;
   waitForTraces(1, deadline);
@@ -224,4 +221,49 @@ TEST_F(ScorerInterruptionTest, SecondSignalQuitsAtOnceLeavingNoTemporaryFile) {
   if (csv != "an earlier summary\n") {
     EXPECT_EQ(csv.rfind(csvHeaderLine(), 0), 0u) << csv;
   }
+}
+
+TEST_F(ScorerInterruptionTest, ResumedBatchWritesTheCsvOfOneUninterruptedRun) {
+  const fs::path whole = run_ / "whole";
+  const fs::path parts = run_ / "parts";
+  const Clock::time_point deadline = Clock::now() + kTimeout;
+  {
+    Scorer scorer(batch(2, whole), run_ / "stdout", run_ / "stderr");
+    ASSERT_TRUE(scorer.started());
+    const std::optional<int> status = scorer.waitForExit(deadline);
+    ASSERT_TRUE(status.has_value() && WIFEXITED(*status)) << "still running";
+    ASSERT_EQ(WEXITSTATUS(*status), 0);
+  }
+  size_t finished = 0;
+  {
+    Scorer scorer(batch(2, parts), run_ / "stdout", run_ / "stderr");
+    ASSERT_TRUE(scorer.started());
+    while (!fs::exists(parts / "traces" / "v2.csv") && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    scorer.signal(SIGINT);
+    const std::optional<int> status = scorer.waitForExit(deadline);
+    ASSERT_TRUE(status.has_value() && WIFEXITED(*status)) << "still running";
+    ASSERT_EQ(WEXITSTATUS(*status), 130);
+    finished = countLines(readAll((parts / "out.csv").string())) - 1;
+    ASSERT_LT(finished, static_cast<size_t>(kVideos));
+  }
+  std::vector<std::string> args = batch(2, parts);
+  args.push_back("--resume");
+  Scorer scorer(args, run_ / "stdout", run_ / "stderr");
+  ASSERT_TRUE(scorer.started());
+  const std::optional<int> status = scorer.waitForExit(deadline);
+  ASSERT_TRUE(status.has_value() && WIFEXITED(*status)) << "still running";
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  const std::string said = readAll((run_ / "stderr").string());
+  EXPECT_NE(said.find(std::to_string(finished) + " of 6 videos scored before, " +
+                      std::to_string(kVideos - finished) + " to score"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("scored again"), std::string::npos) << said;
+  EXPECT_EQ(readAll((parts / "out.csv").string()), readAll((whole / "out.csv").string()));
+  int hidden = 0;
+  EXPECT_EQ(stems(parts / "traces", &hidden), stems(whole / "traces", &hidden));
+  EXPECT_EQ(stems(parts / "plots", &hidden), stems(whole / "plots", &hidden));
+  EXPECT_EQ(hidden, 0);
 }

@@ -117,6 +117,15 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
       {{"--start", "inf", "a.avi"}, "--start"},
       {{"--start", "1.2.3", "a.avi"}, "--start"},
       {{"--animal", "grey", "a.avi"}, "'bright' or 'dark'"},
+      {{"--angle", "-90", "a.avi"}, "--angle: expected degrees above -90 and up to 90"},
+      {{"--angle", "90.5", "a.avi"}, "--angle: expected degrees"},
+      {{"--angle", "--5", "a.avi"}, "--angle: expected degrees"},
+      {{"--angle", "1e1", "a.avi"}, "--angle: expected degrees"},
+      {{"--angle", "+", "a.avi"}, "--angle: expected degrees"},
+      {{"--arm-length", "-3", "a.avi"}, "--arm-length: negative"},
+      {{"--decide", "median", "a.avi"}, "'ratio' or 'centroid'"},
+      {{"--maze-mask=yes", "a.avi"}, "takes no value"},
+      {{"--auto-maze", "--angle", "30", "a.avi"}, "--auto-maze finds X0, Y0 and R itself"},
       {{"-j", "0", "a.avi"}, "-j"},
       {{"-jx", "a.avi"}, "-j"},
       {{"--csv", "", "a.avi"}, "--csv: the path is empty"},
@@ -135,6 +144,9 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
       {{"--shard", "1", "a.avi"}, "--shard: expected I/N"},
       {{"--shard", "-1/3", "a.avi"}, "--shard: expected I/N"},
       {{"--shard", "1/3/4", "a.avi"}, "--shard: expected I/N"},
+      {{"--resume", "a.avi"}, "--resume continues the CSV file of --csv FILE; give one"},
+      {{"--resume", "--csv", "-", "a.avi"}, "--resume continues the CSV file of --csv FILE"},
+      {{"--resume", "--csv", "o.csv", "--json", "a.avi"}, "--resume writes only the CSV; leave out --json"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -168,6 +180,10 @@ TEST(ScorerOptionsTest, SettingOptionsStoreTheirValues) {
   given.excludeBox = ExcludeBox{1, 2, 3, 4};
   given.backgroundAt = 2.25;
   given.start = 0.5;
+  given.settings.angle = -12.5;
+  given.settings.armLength = 150;
+  given.mazeMask = false;
+  given.settings.decide = DecideRule::kCentroid;
   const std::vector<std::string> values = settingValues(given);
   const std::vector<VideoSetting>& settings = videoSettings();
   for (size_t i = 0; i < settings.size(); ++i) {

@@ -32,7 +32,7 @@ TEST(ScorerReportTest, HeaderNamesTheColumnsInOrder) {
             "open_time_percent,open_entries_percent,center_time,closed_arm_time,"
             "first_open_entry_latency,status,x0,y0,r,auto_maze,exclude,pixel_threshold,"
             "pixel_count_threshold,ratio_threshold,background_at,remove_background,start,"
-            "animal,version\n");
+            "animal,angle,arm_length,maze_mask,decide,version\n");
 }
 
 TEST(ScorerReportTest, RowsAndDerivedColumns) {
@@ -63,8 +63,8 @@ TEST(ScorerReportTest, RowsAndDerivedColumns) {
        "bad.avi,,,,,,,,,,,not a video\n"},
   };
   // The settings of a default ScoreOptions (the desktop program's), then the version.
-  const std::string defaults = ",321,241,36,no,\"340,0,146,26\",50,1000,60,none,yes,0,bright," +
-                               csvField(versionText()) + "\n";
+  const std::string defaults = ",321,241,36,no,\"340,0,146,26\",50,1000,60,none,yes,0,bright,"
+                               "0,0,auto,ratio," + csvField(versionText()) + "\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string line = c.line;
@@ -98,7 +98,9 @@ TEST(ScorerReportTest, JsonHasNumbersNullsAndEscapedNames) {
                       "\"auto_maze\": false, \"exclude\": [340, 0, 146, 26], "
                       "\"pixel_threshold\": 50, \"pixel_count_threshold\": 1000, "
                       "\"ratio_threshold\": 60, \"background_at\": null, "
-                      "\"remove_background\": true, \"start\": 0, \"animal\": \"bright\"}"),
+                      "\"remove_background\": true, \"start\": 0, \"animal\": \"bright\", "
+                      "\"angle\": 0, \"arm_length\": 0, \"maze_mask\": \"auto\", "
+                      "\"decide\": \"ratio\"}"),
             std::string::npos)
       << json;
 }

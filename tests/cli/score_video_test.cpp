@@ -157,7 +157,7 @@ TEST_F(ScorerScoringTest, BadFilesGetStatusRowsWhileTheOthersAreScored) {
   while (std::getline(lines, row)) rows.push_back(row);
   ASSERT_EQ(rows.size(), 5u) << csv;
   // Every row ends in the settings it was scored with, and the version.
-  const std::string settings = ",80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,bright," +
+  const std::string settings = ",80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,bright,0,0,no,ratio," +
                                csvField(versionText());
   EXPECT_EQ(rows[0].rfind(path("bright.avi") + ",2,2,1.0,", 0), 0u) << rows[0];
   EXPECT_NE(rows[0].find(",ok" + settings), std::string::npos) << rows[0];

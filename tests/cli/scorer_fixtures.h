@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch.h"
 #include "cli/score_video.h"
 #include "tools/fixture_video.h"
 #include "tools/maze_scene.h"
@@ -67,6 +68,27 @@ inline std::vector<std::string> linesOf(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// The text written to a temporary stream.
+inline std::string streamText(std::FILE* stream) {
+  std::string text(static_cast<size_t>(std::ftell(stream)), '\0');
+  std::rewind(stream);
+  if (std::fread(text.data(), 1, text.size(), stream) != text.size()) text.clear();
+  return text;
+}
+
+// Runs the batch; what it writes to standard output and standard error
+// comes back in *out and *err.
+inline int runBatchCapturing(const Options& options, std::string* out, std::string* err) {
+  std::FILE* outStream = std::tmpfile();
+  std::FILE* errStream = std::tmpfile();
+  const int status = runBatch(options, outStream, errStream);
+  *out = streamText(outStream);
+  *err = streamText(errStream);
+  std::fclose(outStream);
+  std::fclose(errStream);
+  return status;
 }
 
 // A folder of its own under the temporary folder, for one test suite.

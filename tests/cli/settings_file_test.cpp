@@ -129,6 +129,14 @@ TEST(ScorerCsvTest, SettingsWriteBackAsTheyAreRead) {
   o.backgroundAt.reset();
   EXPECT_EQ(value(settingValues(o), "exclude"), "none");
   EXPECT_EQ(value(settingValues(o), "background_at"), "none");
+  // Seconds are written in decimals, every digit kept (a fuzzer found a
+  // tiny time written with an exponent that no setting reads).
+  const VideoSetting& start = settings[static_cast<size_t>(findSetting("start"))];
+  for (const char* seconds : {"0.00001339235716", "12345.678901234", "0.1", "0"}) {
+    std::string problem;
+    ASSERT_TRUE(start.parse(seconds, &o, &problem)) << problem;
+    EXPECT_EQ(value(settingValues(o), "start"), seconds);
+  }
 }
 
 TEST_F(ScorerSettingsTest, RowsOverTheCommandLineOverTheDefaults) {
@@ -303,11 +311,11 @@ TEST_F(ScorerSettingsTest, SummaryRowsCarryTheirOwnSettings) {
   // Whole run: the upper arm, then the right arm. From 2.0 s: the centre,
   // then the right arm. With 5000 pixels needed, no decision at all.
   EXPECT_EQ(lines[1], video + ",1,1,0.5,3.0,3.0,16.7,50.0,2.0,0.5,2.6,ok,"
-                              "80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,bright" + version);
+                              "80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,bright,0,0,no,ratio" + version);
   EXPECT_EQ(lines[2], video + ",0,1,0.5,1.0,1.0,50.0,100.0,0.5,0.0,0.6,ok,"
-                              "80,60,12,no,none,50,100,60,0.5,yes,2,bright" + version);
+                              "80,60,12,no,none,50,100,60,0.5,yes,2,bright,0,0,no,ratio" + version);
   EXPECT_EQ(lines[3], video + ",0,0,0.0,3.0,3.0,0.0,,3.0,0.0,,ok,"
-                              "80,60,12,no,\"0,0,0,0\",50,5000,60,0.5,yes,0,bright" + version);
+                              "80,60,12,no,\"0,0,0,0\",50,5000,60,0.5,yes,0,bright,0,0,no,ratio" + version);
 }
 
 TEST_F(ScorerSettingsTest, OutputOverTheSettingsFileIsRefused) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch.h"
+#include "cli/options.h"
 #include "cli/score_video.h"
 #include "tests/cli/scorer_fixtures.h"
 
@@ -87,7 +89,7 @@ class TurnedMazeTest : public ::testing::Test {
     ScoreOptions o = smallOptions();
     o.settings.angle = angle;
     o.settings.decide = rule;
-    o.settings.mazeMask = mask;
+    o.mazeMask = mask;
     o.settings.armLength = mask ? kArmLength : 0;
     return o;
   }
@@ -158,5 +160,40 @@ TEST_F(TurnedMazeTest, MaskKeepsAHandBesideTheMazeOut) {
         EXPECT_GT(r.scores.openEntries, 2) << what;
       }
     }
+  }
+}
+
+// --angle 0 scores exactly as no angle at all: the same summary row, and
+// the same trace, step by step, on straight videos with and without clutter.
+TEST_F(TurnedMazeTest, AngleZeroScoresAsWithoutIt) {
+  const std::vector<std::string> videos = {video(0, false), video(0, true)};
+  auto run = [&](const std::string& name, std::vector<std::string> args) {
+    const std::string traces = dir_ + "/traces-" + name;
+    args.insert(args.begin(), {"verdaxel-score", "-q", "--x0", "80", "--y0", "60", "--r", "12",
+                               "--no-exclude", "--pixel-count-threshold", "100",
+                               "--background-at", "0.5", "--csv", dir_ + "/" + name + ".csv",
+                               "--trace", traces});
+    args.insert(args.end(), videos.begin(), videos.end());
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    Options options;
+    EXPECT_EQ(parseOptions(static_cast<int>(argv.size()), argv.data(), &options).outcome,
+              ParseOutcome::kRun);
+    std::FILE* sink = std::tmpfile();
+    EXPECT_EQ(runBatch(options, sink, sink), kExitScored);
+    std::fclose(sink);
+    std::string all = readAll(dir_ + "/" + name + ".csv");
+    for (const char* trace : {"/turned+00.0.csv", "/turned+00.0-hand.csv"}) {
+      all += readAll(traces + trace);
+    }
+    return all;
+  };
+  for (const char* rule : {"ratio", "centroid"}) {
+    SCOPED_TRACE(rule);
+    const std::string without = run(std::string("plain-") + rule, {"--decide", rule});
+    const std::string withZero =
+        run(std::string("zero-") + rule, {"--decide", rule, "--angle", "0"});
+    EXPECT_GT(countLines(without), 2 * static_cast<size_t>(kFrames / 2));
+    EXPECT_EQ(without, withZero);
   }
 }

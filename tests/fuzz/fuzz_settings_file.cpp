@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli/settings_file.h"
 #include "cli/video_settings.h"
@@ -21,13 +22,14 @@ namespace {
 
 // The settings, written as text and read back, are the same settings.
 void checkRoundTrip(const ScoreOptions& options) {
-  const auto values = settingValues(options);
+  const std::vector<VideoSetting>& settings = videoSettings();
+  const std::vector<std::string> values = settingValues(options);
   ScoreOptions again;
-  for (int k = 0; k < kSettingCount; ++k) {
+  for (size_t k = 0; k < settings.size(); ++k) {
     std::string problem;
-    if (!applySetting(k, values[static_cast<size_t>(k)], &again, &problem)) {
-      std::fprintf(stderr, "setting %s: '%s' is not read back: %s\n", kSettingNames[static_cast<size_t>(k)],
-                   values[static_cast<size_t>(k)].c_str(), problem.c_str());
+    if (!settings[k].parse(values[k], &again, &problem)) {
+      std::fprintf(stderr, "setting %s: '%s' is not read back: %s\n", settings[k].name,
+                   values[k].c_str(), problem.c_str());
       std::abort();
     }
   }

@@ -26,6 +26,7 @@
 #include "cli/score_video.h"
 #include "tests/video/video_test_support.h"
 #include "tools/fixture_video.h"
+#include "video/frame_positioner.h"
 #include "video/video_thread.h"
 
 namespace fs = std::filesystem;
@@ -569,6 +570,61 @@ TEST_F(DamagedVideoTest, DamagedFramesComeOutTheSameEveryTime) {
       EXPECT_EQ(frames, first) << "run " << run;
     }
   }
+}
+
+// Damage after a clean stretch: the frames before it are decoded with
+// frame threads and are exactly those of the undamaged file; at the damage
+// the decoder goes over to slice threads for good, and every run gives the
+// same frames, forward and jumping about.
+TEST_F(DamagedVideoTest, DamageAfterACleanStretchComesOutTheSameEveryTime) {
+  FixtureVideoSpec spec;
+  spec.codec = FixtureCodec::kH264Mp4;
+  spec.width = kWidth;
+  spec.height = kHeight;
+  spec.frameCount = 90;  // three seconds
+  spec.keyframeInterval = 30;
+  const fs::path clean = path("long-h264.mp4");
+  std::string error;
+  ASSERT_TRUE(writeFixtureVideo(
+      clean.string(), spec,
+      [](int frame, uint8_t* rgb, int stride) { paintFrameIdentity(frame, rgb, stride, kWidth, kHeight); },
+      &error))
+      << error;
+  Bytes bad = readBytes(clean);
+  const Regions regions = regionsOf(bad, FixtureCodec::kH264Mp4);
+  const size_t at = regions.dataBegin + (regions.dataEnd - regions.dataBegin) * 3 / 4;
+  for (size_t i = at; i < at + 200 && i < regions.dataEnd; ++i) bad[i] = static_cast<uint8_t>(i * 37 % 251);
+  const fs::path damaged = path("late-damage-h264.mp4");
+  writeBytes(damaged, bad);
+
+  std::vector<double> times;
+  for (double t = 0.0; t < 3.2; t += 0.1) times.push_back(t);
+  const size_t steps = times.size();
+  for (size_t k = 0; k < steps; ++k) times.push_back(times[(k * 11 + 4) % steps]);
+  auto grabAll = [&times](const fs::path& file) {
+    FrameReader reader;
+    EXPECT_EQ(reader.open(file.string()), S_OK);
+    std::vector<uint64_t> frames;
+    for (double t : times) frames.push_back(reader.grab(t) == S_OK ? reader.pixelHash() : 0);
+    return frames;
+  };
+  const std::vector<uint64_t> cleanFrames = grabAll(clean);
+  const std::vector<uint64_t> first = grabAll(damaged);
+  for (int run = 1; run < 4; ++run) EXPECT_EQ(grabAll(damaged), first) << "run " << run;
+  // The first half second and more is clean.
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(first[i], cleanFrames[i]) << "t=" << times[i];
+  EXPECT_NE(first, cleanFrames);
+
+  // The threads: frames over the clean stretch, slices from the damage on.
+  PacketSource source;
+  FramePositioner positioner(source);
+  ASSERT_TRUE(positioner.init());
+  ASSERT_EQ(source.open(damaged.c_str()), S_OK);
+  ASSERT_EQ(positioner.open(), S_OK);
+  for (int k = 0; k <= 15; ++k) ASSERT_EQ(positioner.show(k * kTicksPerSecond / 10), S_OK);
+  EXPECT_EQ(positioner.decoder().threading(), Threading::kFrames);
+  for (int k = 16; k < 32; ++k) ASSERT_EQ(positioner.show(k * kTicksPerSecond / 10), S_OK);
+  EXPECT_EQ(positioner.decoder().threading(), Threading::kSlices);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class DecodingLoopTest : public ::testing::Test {
   void open(const char* file) {
     ASSERT_EQ(source_.open(testVideo(file).c_str()), S_OK);
     ASSERT_TRUE(loop_.init());
-    ASSERT_EQ(loop_.open(source_.stream(), &source_.clock()), S_OK);
+    ASSERT_EQ(loop_.open(source_.stream(), &source_.clock(), Threading::kSlices), S_OK);
   }
   // Frame numbers of every frame next() delivers until it stops; its last status.
   std::vector<int> decodeAll(PacketFeed& feed, ReadStatus* last) {
@@ -94,7 +94,7 @@ TEST_F(DecodingLoopTest, PassesOverPacketsTheDecoderRefuses) {
 // be skipped, and those that come out are still in order.
 TEST_F(DecodingLoopTest, SkipsOnlyFramesBeforeTheTimeAskedFor) {
   open("h264.mp4");
-  loop_.setTarget(0);
+  loop_.setTarget(0, 0);
   ReadStatus last = ReadStatus::kOk;
   EXPECT_EQ(decodeAll(source_, &last), zeroTo(150));
   const int64_t everyFrame = loop_.framesDecoded();
@@ -103,7 +103,7 @@ TEST_F(DecodingLoopTest, SkipsOnlyFramesBeforeTheTimeAskedFor) {
   source_.restart();
   loop_.flush();
   loop_.restart();
-  loop_.setTarget(kFarTicks);
+  loop_.setTarget(kFarTicks, 0);
   const std::vector<int> skipping = decodeAll(source_, &last);
   EXPECT_LT(skipping.size(), 150u);
   EXPECT_EQ(loop_.framesDecoded() - everyFrame, static_cast<int64_t>(skipping.size()));

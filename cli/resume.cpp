@@ -1,0 +1,170 @@
+#include "cli/resume.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "cli/report.h"
+#include "cli/settings_file.h"
+#include "cli/video_settings.h"
+
+namespace {
+
+const char* const kStampsHeader = "file,size,modified\n";
+
+// The records of the CSV file at path; none when it is not there. False,
+// with *error set, when it is there but cannot be read as CSV.
+bool readRecords(const std::string& path, std::vector<CsvRecord>* records, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return true;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parseCsv(text.str(), records, error);
+}
+
+bool blank(const CsvRecord& record) {
+  return record.cells.size() == 1 && record.cells[0].empty();
+}
+
+// The summary's columns: the results' (from file to status), then the
+// settings'.
+size_t resultColumns() { return summaryHeader().size() - videoSettings().size(); }
+
+const std::string& status(const std::vector<std::string>& row) { return row[resultColumns() - 1]; }
+
+// The summary line of the cells, as csvSummaryLine writes it.
+std::string summaryLine(const std::vector<std::string>& cells) {
+  std::string line;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) line += ',';
+    line += csvField(cells[i]);
+  }
+  return line + "\n";
+}
+
+// The first setting whose cell in row is not what task is scored with, as
+// "NAME VALUE, was EARLIER"; empty when they agree.
+std::string settingDifference(const VideoTask& task, const std::vector<std::string>& row) {
+  const std::vector<VideoSetting>& settings = videoSettings();
+  const std::vector<std::string> values = settingValues(task.scoring);
+  for (size_t k = 0; k < settings.size(); ++k) {
+    // The row holds the boundary that was found.
+    if (settings[k].role == SettingRole::kBoundary && task.scoring.autoMaze) continue;
+    const std::string& earlier = row[resultColumns() + k];
+    if (earlier != values[k]) return std::string(settings[k].name) + " " + values[k] + ", was " + earlier;
+  }
+  return std::string();
+}
+
+// Whether the row's video was scored (it then has its trace and plot).
+bool scored(const std::vector<std::string>& row) {
+  return status(row) == "ok" || status(row).rfind("truncated: ", 0) == 0;
+}
+
+}  // namespace
+
+std::string videoStampsPath(const std::string& csvPath) { return csvPath + ".videos"; }
+
+std::string videoStamp(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::string();
+  std::tm utc{};
+  gmtime_r(&st.st_mtim.tv_sec, &utc);
+  char time[64];
+  std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%S", &utc);
+  char stamp[128];
+  std::snprintf(stamp, sizeof stamp, "%lld,%s.%09ldZ", static_cast<long long>(st.st_size), time,
+                static_cast<long>(st.st_mtim.tv_nsec));
+  return stamp;
+}
+
+std::string videoStampsCsv(const std::vector<std::string>& paths,
+                           const std::vector<std::string>& stamps) {
+  std::string text = kStampsHeader;
+  for (size_t i = 0; i < paths.size() && i < stamps.size(); ++i) {
+    text += csvField(paths[i]) + "," + (stamps[i].empty() ? std::string(",") : stamps[i]) + "\n";
+  }
+  return text;
+}
+
+std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
+                                                   const std::vector<VideoTask>& tasks,
+                                                   const std::vector<VideoOutputs>& outputs,
+                                                   std::vector<std::string>* messages) {
+  std::vector<std::optional<EarlierRow>> kept(tasks.size());
+  const std::string& csv = options.csvPath;
+  std::vector<CsvRecord> records;
+  std::string error;
+  if (!readRecords(csv, &records, &error)) {
+    messages->push_back(csv + ": not read as CSV (" + error + "); every video is scored");
+    return kept;
+  }
+  // The earlier rows and stamps of each path, in their order.
+  std::map<std::string, std::deque<std::vector<std::string>>> rows;
+  size_t unread = 0;
+  const std::vector<std::string> header = summaryHeader();
+  for (const CsvRecord& record : records) {
+    if (blank(record) || record.cells == header) continue;
+    if (record.cells.size() != header.size()) {
+      ++unread;
+      continue;
+    }
+    rows[record.cells[0]].push_back(record.cells);
+  }
+  if (unread > 0) {
+    messages->push_back(csv + ": rows not read, not summary rows of this program: " +
+                        std::to_string(unread));
+  }
+  const std::string stampsFile = videoStampsPath(csv);
+  std::vector<CsvRecord> stampRecords;
+  std::map<std::string, std::deque<std::string>> stamps;
+  if (readRecords(stampsFile, &stampRecords, &error)) {
+    for (const CsvRecord& record : stampRecords) {
+      if (record.cells.size() != 3 || record.row == 1) continue;
+      const std::string& size = record.cells[1];
+      stamps[record.cells[0]].push_back(size.empty() ? std::string() : size + "," + record.cells[2]);
+    }
+  }
+
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    const VideoTask& task = tasks[i];
+    auto row = rows.find(task.path);
+    if (row == rows.end() || row->second.empty()) continue;  // a new video
+    const std::vector<std::string> cells = std::move(row->second.front());
+    row->second.pop_front();
+    std::optional<std::string> stamp;
+    auto earlier = stamps.find(task.path);
+    if (earlier != stamps.end() && !earlier->second.empty()) {
+      stamp = earlier->second.front();
+      earlier->second.pop_front();
+    }
+    std::string reason = settingDifference(task, cells);
+    if (!reason.empty()) {
+      reason = "its settings differ from its row in " + csv + " (" + reason + ")";
+    } else if (!stamp) {
+      reason = "no size and time of it in " + stampsFile;
+    } else if (*stamp != videoStamp(task.path)) {
+      reason = "the video has changed since (its size or modification time)";
+    } else if (scored(cells) && !outputs[i].trace.empty() && !std::filesystem::exists(outputs[i].trace)) {
+      reason = "its trace " + outputs[i].trace + " is missing";
+    } else if (scored(cells) && !outputs[i].plot.empty() && !std::filesystem::exists(outputs[i].plot)) {
+      reason = "its plot " + outputs[i].plot + " is missing";
+    }
+    if (reason.empty()) {
+      kept[i] = EarlierRow{summaryLine(cells), status(cells) == "ok"};
+    } else {
+      messages->push_back(task.path + ": scored again: " + reason);
+    }
+  }
+  size_t left = 0;
+  for (const auto& entry : rows) left += entry.second.size();
+  if (left > 0) {
+    messages->push_back(csv + ": rows of videos not in this run, left out: " + std::to_string(left));
+  }
+  return kept;
+}

@@ -1,0 +1,122 @@
+// verdaxel-maze-table: the maze finder's errors over a table of generated lab
+// scenes. Each condition runs over four frame sizes (360 x 288 to 1920 x 1080)
+// and twelve angles (-89 to 90), the maze off centre, one frame with the
+// animal on the maze; it prints the largest errors of the centre, R and the
+// angle, the refusals and the scenes whose closed pair was wrong.
+//   verdaxel-maze-table [-v]     -v: one line per scene off target or refused
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/maze_detect.h"
+#include "tools/lab_scene.h"
+
+namespace {
+
+struct Condition {
+  const char* name;
+  void (*apply)(LabScene&);
+};
+
+const Condition kConditions[] = {
+    {"wood walls", [](LabScene&) {}},
+    {"acrylic walls", [](LabScene& s) { s.material = ArmMaterial::kAcrylic; }},
+    {"no walls", [](LabScene& s) { s.wallHeight = 0; }},
+    {"dim warm light",
+     [](LabScene& s) {
+       s.light = 0.35;
+       s.warm = true;
+       s.noise = 4;
+     }},
+    {"light animal", [](LabScene& s) { s.darkAnimal = false; }},
+    {"no clutter, no platform",
+     [](LabScene& s) {
+       s.clutter = false;
+       s.platform = false;
+     }},
+    {"camera off centre",
+     [](LabScene& s) {
+       s.cameraX = s.centerX + 0.3 * s.armLength;
+       s.cameraY = s.centerY - 0.2 * s.armLength;
+     }},
+};
+
+struct Size {
+  int width, height;
+  double r, length;
+};
+const Size kSizes[] = {{360, 288, 11, 110}, {640, 480, 22, 200}, {1280, 720, 36, 320},
+                       {1920, 1080, 55, 480}};
+const double kAngles[] = {-89, -60, -45, -30, -10, 0, 10, 30, 45, 60, 75, 90};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool verbose = argc > 1 && std::strcmp(argv[1], "-v") == 0;
+  std::printf("%-24s %6s %8s %8s %8s %10s %8s %11s\n", "condition", "scenes", "max|dx|", "max|dy|",
+              "max|dR|", "max|dangle|", "refused", "wrong pair");
+  int n = 0;
+  double seconds = 0;
+  int searched = 0;
+  for (const Condition& condition : kConditions) {
+    double dxMax = 0, dyMax = 0, drMax = 0, daMax = 0;
+    int total = 0, refused = 0, wrongPair = 0;
+    for (const Size& z : kSizes) {
+      for (const double angle : kAngles) {
+        ++n;
+        LabScene s;
+        s.seed = static_cast<uint32_t>(n);
+        s.width = z.width;
+        s.height = z.height;
+        s.armHalfWidth = z.r;
+        s.armLength = z.length;
+        s.wallHeight = 0.3 * z.length;
+        s.wallThickness = std::max(2.0, z.r / 6);
+        s.angle = angle;
+        s.centerX = z.width / 2 + ((n * 37) % 21 - 10) * z.width / 200.0;
+        s.centerY = z.height / 2 + ((n * 53) % 21 - 10) * z.height / 200.0;
+        condition.apply(s);
+        const LabScenePainter painter(s);
+        std::vector<uint8_t> rgb(static_cast<size_t>(s.width) * static_cast<size_t>(s.height) * 3);
+        painter.paintFrame(25, rgb.data(), 3 * s.width);
+        const auto start = std::chrono::steady_clock::now();
+        const MazeFit fit = findMaze(rgb.data(), s.width, s.height);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++searched;
+        const LabTruth& truth = painter.truth();
+        ++total;
+        if (!fit.found) {
+          ++refused;
+          if (verbose)
+            std::printf("  %s %dx%d %g deg: refused: %s\n", condition.name, z.width, z.height,
+                        angle, fit.reason.c_str());
+          continue;
+        }
+        double da = std::remainder(fit.angle - truth.angle, 180.0);
+        const bool wrong = std::abs(da) > 45;
+        if (wrong) {
+          ++wrongPair;
+          da = std::remainder(fit.angle - truth.angle, 90.0);
+        }
+        const double dx = fit.x0 - truth.x0, dy = fit.y0 - truth.y0, dr = fit.r - truth.r;
+        if (verbose && (std::abs(dx) > 2 || std::abs(dy) > 2 || std::abs(dr) > 2 ||
+                        std::abs(da) > 1 || wrong))
+          std::printf("  %s %dx%d %g deg: dx %.2f dy %.2f dR %.2f dangle %.2f, %s%s\n",
+                      condition.name, z.width, z.height, angle, dx, dy, dr, da,
+                      fit.closedRule.c_str(), wrong ? ", wrong pair" : "");
+        dxMax = std::max(dxMax, std::abs(dx));
+        dyMax = std::max(dyMax, std::abs(dy));
+        drMax = std::max(drMax, std::abs(dr));
+        daMax = std::max(daMax, std::abs(da));
+      }
+    }
+    std::printf("%-24s %6d %8.2f %8.2f %8.2f %10.2f %8d %11d\n", condition.name, total, dxMax,
+                dyMax, drMax, daMax, refused, wrongPair);
+  }
+  std::printf("mean search time %.0f ms\n", 1000 * seconds / std::max(1, searched));
+  return 0;
+}
