@@ -32,8 +32,8 @@ bool blank(const CsvRecord& record) {
 }
 
 // The summary's columns: the results' (from file to status), then the
-// settings'.
-size_t resultColumns() { return summaryHeader().size() - videoSettings().size(); }
+// settings', then the version that scored the row (kept with a kept row).
+size_t resultColumns() { return summaryHeader().size() - videoSettings().size() - 1; }
 
 const std::string& status(const std::vector<std::string>& row) { return row[resultColumns() - 1]; }
 
