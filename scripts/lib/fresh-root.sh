@@ -26,7 +26,8 @@ FRESH_CACHE=${VERDAXEL_FRESH_CACHE:-/var/cache/verdaxel}
 FRESH_WORK=${VERDAXEL_FRESH_WORK:-/var/tmp/verdaxel-fresh}
 FRESH_SUITE=bookworm
 FRESH_TARBALL=$FRESH_CACHE/$FRESH_SUITE-minbase.tar.gz
-FRESH_RUN=""  # this check's run folder, removed on exit
+FRESH_RUN=""    # this check's run folder, removed on exit
+FRESH_CHILD=""  # the unshare of the command running in a root
 
 fresh_say() { echo "check-fresh: $*" >&2; }
 fresh_fail() { fresh_say "$*"; exit 1; }
@@ -144,6 +145,12 @@ fresh_begin_run() {
 
 fresh_end_run() {
   local status=$?
+  # unshare ignores SIGTERM while it waits; SIGKILL ends it, and --kill-child
+  # then ends every process of the namespace, whose mounts vanish with it.
+  if [ -n "$FRESH_CHILD" ]; then
+    kill -KILL "$FRESH_CHILD" 2>/dev/null || true
+    wait "$FRESH_CHILD" 2>/dev/null || true
+  fi
   if [ -n "$FRESH_RUN" ] && [ -d "$FRESH_RUN" ]; then
     if [ -n "${VERDAXEL_FRESH_KEEP:-}" ]; then
       fresh_say "kept $FRESH_RUN (VERDAXEL_FRESH_KEEP); remove it with: rm -rf --one-file-system $FRESH_RUN"
@@ -166,7 +173,14 @@ fresh_run_in() {
       mount --bind "$1" "$0/var/cache/ccache" && shift && exec chroot "$@"' \
     "$root" "$FRESH_CACHE/ccache" "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    /bin/bash -c "$*" </dev/null
+    /bin/bash -c "$*" </dev/null &
+  # Waited for in the background, so that a signal to this script is acted on
+  # at once: fresh_end_run kills unshare, and with it the whole namespace.
+  FRESH_CHILD=$!
+  local status=0
+  wait "$FRESH_CHILD" || status=$?
+  FRESH_CHILD=""
+  return "$status"
 }
 
 # The bare root's tarball, made at first use: debootstrap in a run folder of
