@@ -20,17 +20,19 @@ test: build sanitize
 	scripts/run-tests $(BUILD)
 	scripts/run-tests $(ASAN_BUILD)
 
-# The bundled sample session, made at first use, scored with the background
-# saved at 1 s; prints the table and leaves a plot beside the video.
-SAMPLE := $(BUILD)/sample/plus-maze-sample.avi
+# The bundled sample session, a lab camera's view made at first use, scored
+# with --auto as a real video would be; prints the table and leaves a plot
+# beside the video.
+SAMPLE := $(BUILD)/sample/lab-sample.mp4
 
 sample: build
 	@$(MAKE) --no-print-directory $(SAMPLE)
-	$(BUILD)/cli/verdaxel-score --background-at 1 --plot $(BUILD)/sample $(SAMPLE)
+	$(BUILD)/cli/verdaxel-score --auto --plot $(BUILD)/sample $(SAMPLE)
 
 $(SAMPLE): $(BUILD)/tools/verdaxel-make-sample
 	@mkdir -p $(dir $@)
-	$< $@
+	$< $(basename $@).part.mp4
+	mv $(basename $@).part.mp4 $@
 
 # The Debian package, $(BUILD)/verdaxel_VERSION_amd64.deb.
 deb: build
