@@ -32,22 +32,18 @@ std::vector<PathPoint> alwaysPresent(const MazeScene& s) {
 constexpr int kFps = 20;
 constexpr int kFrames = 80;
 
-class ScoreVideoAutoTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = suiteFolder("auto");
+class ScoreVideoAutoTest : public SceneVideoSuite<ScoreVideoAutoTest> {
+ public:
+  static constexpr const char* kFolder = "auto";
+  static bool writeVideos(std::string* error) {
     const MazeScene scene = smallScene();
-    std::string error;
-    ready_ = writeSceneVideo(path("bright.mkv"), FixtureCodec::kFfv1Mkv, scene,
-                             alwaysPresent(scene), kFps, kFrames, false, &error) &&
-             writeSceneVideo(path("dark.mkv"), FixtureCodec::kFfv1Mkv, scene,
-                             alwaysPresent(scene), kFps, kFrames, true, &error);
-    if (!ready_) std::fprintf(stderr, "cannot write the videos: %s\n", error.c_str());
+    return writeSceneVideo(path("bright.mkv"), FixtureCodec::kFfv1Mkv, scene, alwaysPresent(scene),
+                           kFps, kFrames, false, error) &&
+           writeSceneVideo(path("dark.mkv"), FixtureCodec::kFfv1Mkv, scene, alwaysPresent(scene),
+                           kFps, kFrames, true, error);
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
-  void SetUp() override { ASSERT_TRUE(ready_); }
-  static std::string path(const std::string& name) { return (dir_ / name).string(); }
 
+ protected:
   // The small maze's boundary with no background time.
   static ScoreOptions withoutBackground() {
     ScoreOptions o = smallOptions();
@@ -63,13 +59,7 @@ class ScoreVideoAutoTest : public ::testing::Test {
     EXPECT_NEAR(r.scores.centerTime, 1.0, 1e-9);
     EXPECT_NEAR(r.scores.firstOpenEntryTime, 1.6, 1e-9);
   }
-
-  static fs::path dir_;
-  static bool ready_;
 };
-
-fs::path ScoreVideoAutoTest::dir_;
-bool ScoreVideoAutoTest::ready_ = false;
 
 }  // namespace
 
