@@ -9,7 +9,6 @@
 #include "cli/score_video.h"
 #include "tests/cli/scorer_fixtures.h"
 
-namespace fs = std::filesystem;
 using namespace scorer_fixtures;
 
 namespace {
