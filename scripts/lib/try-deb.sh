@@ -12,7 +12,7 @@ dpkg -L verdaxel | grep -E '^/usr/(bin|share/man|share/applications|share/icons)
 missing=$(ldd /usr/bin/verdaxel /usr/bin/verdaxel-score | grep 'not found' || true)
 [ -z "$missing" ] || { echo "libraries the package did not bring:"; echo "$missing"; exit 1; }
 verdaxel-score --version
-verdaxel-score --background-at 1 plus-maze-sample.avi | tee table.txt
+verdaxel-score --auto lab-sample.mp4 | tee table.txt
 awk '$NF == "Status" { header = NR; next }
      header && NR == header + 1 { ok = ($NF == "ok") }
      END { exit !ok }' table.txt || { echo "verdaxel-score: no row with the status ok"; exit 1; }
