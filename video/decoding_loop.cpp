@@ -21,6 +21,14 @@ std::string codecName(const AVCodecParameters* parameters) {
   return tag;
 }
 
+// MPEG-4 Part 2 never gets frame threads. Told to fail at damage, its
+// decoder hands out the damaged frame together with the error, which with
+// frame threads stops the library itself (an assertion ends the process);
+// left to conceal, the frames after the damage depend on the threads'
+// timing, as the next frame's thread may read the damaged one before or
+// after it is concealed. It has no slice threads, so it decodes on one.
+bool frameThreadsUnsafe(AVCodecID id) { return id == AV_CODEC_ID_MPEG4; }
+
 }  // namespace
 
 int32_t DecodingLoop::open(const AVStream* stream, const StreamClock* clock, Threading threading) {
@@ -46,7 +54,7 @@ int32_t DecodingLoop::open(const AVStream* stream, const StreamClock* clock, Thr
   intraOnly_ = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
   // Intra-only streams decode one packet per grab: one thread. Others use
   // every core.
-  threading_ = intraOnly_ ? Threading::kSlices : threading;
+  threading_ = intraOnly_ || frameThreadsUnsafe(decoder->id) ? Threading::kSlices : threading;
   codec->thread_count = intraOnly_ ? 1 : 0;
   if (threading_ == Threading::kFrames) {
     codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;

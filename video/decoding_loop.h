@@ -11,6 +11,10 @@
 // one (or a frame marked damaged) ends the loop with kDamaged. The caller
 // then decodes again with slice threads, which conceal damage the same way
 // every time, and damaged frames are passed over.
+//
+// MPEG-4 Part 2 never gets frame threads: with them FFmpeg's decoder either
+// stops the process at damage (told to fail) or conceals it differently from
+// run to run (left to conceal).
 
 #include <cstdint>
 #include <string>

@@ -52,6 +52,7 @@ const Source kSources[] = {
     {"wmv2.wmv", FixtureCodec::kWmv2Wmv, 10},   // ASF
     {"h264.mp4", FixtureCodec::kH264Mp4, 10},   // MP4, B-frames, index at the end
     {"h264.mkv", FixtureCodec::kH264Mkv, 10},   // Matroska, length in the header
+    {"mpeg4.mp4", FixtureCodec::kMpeg4Mp4, 10},  // MPEG-4 Part 2, B-frames, frame threads
     {"ffv1-gop.avi", FixtureCodec::kFfv1Avi, 5},  // keyframe every 5 frames
 };
 
@@ -109,6 +110,10 @@ const Bytes kAsfSimpleIndex = {0x90, 0x08, 0x00, 0x33, 0xB1, 0xE5, 0xCF, 0x11,
 const Bytes kMkvCluster = {0x1F, 0x43, 0xB6, 0x75};
 const Bytes kMkvCues = {0x1C, 0x53, 0xBB, 0x6B};
 
+bool isMp4(FixtureCodec codec) {
+  return codec == FixtureCodec::kH264Mp4 || codec == FixtureCodec::kMpeg4Mp4;
+}
+
 // Where a container keeps its headers and its packets: [begin, end) each.
 struct Regions {
   size_t headerBegin = 0, headerEnd = 0, dataBegin = 0, dataEnd = 0;
@@ -124,7 +129,7 @@ Regions regionsOf(const Bytes& b, FixtureCodec codec) {
     r.dataBegin = r.headerEnd + 50;  // the data object's own header
     const size_t index = find(b, kAsfSimpleIndex);
     r.dataEnd = index == std::string::npos ? b.size() : index;
-  } else if (codec == FixtureCodec::kH264Mp4) {
+  } else if (isMp4(codec)) {
     // The muxer writes mdat first and moov, the headers, at the end.
     const size_t mdat = find(b, tag("mdat"));
     const size_t moov = find(b, tag("moov"));
@@ -210,7 +215,7 @@ DamageCase zeroedIndex() {
               const size_t cues = findLast(b, kMkvCues);
               return cues != std::string::npos && zero(cues + 4, b.size());
             }
-            if (codec == FixtureCodec::kH264Mp4) {
+            if (isMp4(codec)) {
               // The sample tables: sizes, chunk offsets, keyframes.
               bool any = false;
               for (const char* box : {"stsz", "stco", "stss"}) {
@@ -232,13 +237,13 @@ DamageCase frameSize(int32_t width, int32_t height) {
   return {"frame size " + std::to_string(width) + "x" + std::to_string(height),
           [=](Bytes& b, FixtureCodec codec) {
             if (codec == FixtureCodec::kWmv2Wmv || codec == FixtureCodec::kH264Mkv) return false;
-            if (codec == FixtureCodec::kH264Mp4) {
+            if (isMp4(codec)) {
               const size_t tkhd = find(b, tag("tkhd"));
-              const size_t avc1 = find(b, tag("avc1"));
+              const size_t entry = find(b, tag(codec == FixtureCodec::kH264Mp4 ? "avc1" : "mp4v"));
               put32be(b, tkhd + 80, static_cast<uint32_t>(width) << 16);
               put32be(b, tkhd + 84, static_cast<uint32_t>(height) << 16);
-              put16be(b, avc1 + 28, static_cast<uint16_t>(width));
-              put16be(b, avc1 + 30, static_cast<uint16_t>(height));
+              put16be(b, entry + 28, static_cast<uint16_t>(width));
+              put16be(b, entry + 30, static_cast<uint16_t>(height));
               return true;
             }
             const AviFields f = aviFields(b);
@@ -257,7 +262,7 @@ DamageCase timing(uint32_t rate, uint32_t scale) {
   return {"rate " + std::to_string(rate) + " / " + std::to_string(scale),
           [=](Bytes& b, FixtureCodec codec) {
             if (codec == FixtureCodec::kWmv2Wmv || codec == FixtureCodec::kH264Mkv) return false;
-            if (codec == FixtureCodec::kH264Mp4) {
+            if (isMp4(codec)) {
               put32be(b, find(b, tag("mdhd")) + 16, rate);
               put32be(b, find(b, tag("stts")) + 16, scale);
               return true;
@@ -299,7 +304,7 @@ DamageCase statedLength(uint64_t length) {
               put64le(b, props + 72, length);
               return true;
             }
-            if (codec == FixtureCodec::kH264Mp4) {
+            if (isMp4(codec)) {
               put32be(b, find(b, tag("mdhd")) + 20, static_cast<uint32_t>(length));
               put32be(b, find(b, tag("mvhd")) + 20, static_cast<uint32_t>(length));
               return true;
@@ -575,15 +580,20 @@ TEST_F(DamagedVideoTest, DamagedFramesComeOutTheSameEveryTime) {
 // Damage after a clean stretch: the frames before it are decoded with
 // frame threads and are exactly those of the undamaged file; at the damage
 // the decoder goes over to slice threads for good, and every run gives the
-// same frames, forward and jumping about.
-TEST_F(DamagedVideoTest, DamageAfterACleanStretchComesOutTheSameEveryTime) {
+// same frames, forward and jumping about. MPEG-4 Part 2 decodes with slice
+// threads throughout (frame threads either stop the process at its damage or
+// conceal it differently from run to run).
+class LateDamageTest : public DamagedVideoTest, public testing::WithParamInterface<Source> {};
+
+TEST_P(LateDamageTest, ComesOutTheSameEveryTime) {
+  const Source& source = GetParam();
   FixtureVideoSpec spec;
-  spec.codec = FixtureCodec::kH264Mp4;
+  spec.codec = source.codec;
   spec.width = kWidth;
   spec.height = kHeight;
   spec.frameCount = 90;  // three seconds
-  spec.keyframeInterval = 30;
-  const fs::path clean = path("long-h264.mp4");
+  spec.keyframeInterval = source.keyframeInterval;
+  const fs::path clean = path(std::string("long-") + source.name);
   std::string error;
   ASSERT_TRUE(writeFixtureVideo(
       clean.string(), spec,
@@ -591,10 +601,10 @@ TEST_F(DamagedVideoTest, DamageAfterACleanStretchComesOutTheSameEveryTime) {
       &error))
       << error;
   Bytes bad = readBytes(clean);
-  const Regions regions = regionsOf(bad, FixtureCodec::kH264Mp4);
+  const Regions regions = regionsOf(bad, source.codec);
   const size_t at = regions.dataBegin + (regions.dataEnd - regions.dataBegin) * 3 / 4;
   for (size_t i = at; i < at + 200 && i < regions.dataEnd; ++i) bad[i] = static_cast<uint8_t>(i * 37 % 251);
-  const fs::path damaged = path("late-damage-h264.mp4");
+  const fs::path damaged = path(std::string("late-damage-") + source.name);
   writeBytes(damaged, bad);
 
   std::vector<double> times;
@@ -616,15 +626,23 @@ TEST_F(DamagedVideoTest, DamageAfterACleanStretchComesOutTheSameEveryTime) {
   EXPECT_NE(first, cleanFrames);
 
   // The threads: frames over the clean stretch, slices from the damage on.
-  PacketSource source;
-  FramePositioner positioner(source);
+  PacketSource packets;
+  FramePositioner positioner(packets);
   ASSERT_TRUE(positioner.init());
-  ASSERT_EQ(source.open(damaged.c_str()), S_OK);
+  ASSERT_EQ(packets.open(damaged.c_str()), S_OK);
   ASSERT_EQ(positioner.open(), S_OK);
   for (int k = 0; k <= 15; ++k) ASSERT_EQ(positioner.show(k * kTicksPerSecond / 10), S_OK);
-  EXPECT_EQ(positioner.decoder().threading(), Threading::kFrames);
+  EXPECT_EQ(positioner.decoder().threading(),
+            source.codec == FixtureCodec::kMpeg4Mp4 ? Threading::kSlices : Threading::kFrames);
   for (int k = 16; k < 32; ++k) ASSERT_EQ(positioner.show(k * kTicksPerSecond / 10), S_OK);
   EXPECT_EQ(positioner.decoder().threading(), Threading::kSlices);
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, LateDamageTest,
+                         testing::Values(Source{"h264.mp4", FixtureCodec::kH264Mp4, 30},
+                                         Source{"mpeg4.mp4", FixtureCodec::kMpeg4Mp4, 30}),
+                         [](const testing::TestParamInfo<Source>& param) {
+                           return param.param.codec == FixtureCodec::kH264Mp4 ? "H264Mp4" : "Mpeg4Mp4";
+                         });
 
 }  // namespace
