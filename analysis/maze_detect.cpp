@@ -1067,7 +1067,8 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
   int closed;  // 0: the pair along e2, 1: along e1
   const double more = std::max(evidence[0], evidence[1]);
   const double less = std::min(evidence[0], evidence[1]);
-  const bool walls = more >= options.minWallEvidence && more >= options.wallRatio * less;
+  const bool walls = (more >= options.minWallEvidence && more >= options.wallRatio * less) ||
+                     (more >= options.minFaintWallEvidence && more >= options.faintWallRatio * less);
   if (walls) {
     closed = evidence[0] >= evidence[1] ? 0 : 1;
     fit.closedRule = "walls";

@@ -127,7 +127,8 @@ MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
 // its floor edges are measured against the floor edges themselves. Walls,
 // whether wood or clear acrylic, in perspective or not, make such lines; the
 // surround beside an open arm does not. When one pair shows them clearly
-// more than the other (wallRatio), that pair is closed (rule "walls");
+// more than the other (wallRatio), or faint walls many times more
+// (faintWallRatio), that pair is closed (rule "walls");
 // otherwise the pair nearer the picture's vertical is taken as closed (rule
 // "nearer the vertical").
 //
@@ -150,6 +151,10 @@ struct MazeFitOptions {
   double minEdgeShare = 0.6;     // least share of an arm's length along which both edges show
   double wallRatio = 1.8;        // walls decide when one pair shows them this many times more
   double minWallEvidence = 0.5;  // and at least this much (wall lines against floor edges)
+  // Or faint walls (a small picture, clear acrylic, dim light), shown this
+  // many times more by one pair and at least this much.
+  double faintWallRatio = 3;
+  double minFaintWallEvidence = 0.15;
   double ambiguity = 0.9;        // a second orientation scoring this share of the best refuses
   int64_t maxPixels = int64_t{64} * 1024 * 1024;  // larger frames are refused
 };

@@ -105,9 +105,10 @@ int main(int argc, char** argv) {
         const double dx = fit.x0 - truth.x0, dy = fit.y0 - truth.y0, dr = fit.r - truth.r;
         if (verbose && (std::abs(dx) > 2 || std::abs(dy) > 2 || std::abs(dr) > 2 ||
                         std::abs(da) > 1 || wrong))
-          std::printf("  %s %dx%d %g deg: dx %.2f dy %.2f dR %.2f dangle %.2f, %s%s\n",
+          std::printf("  %s %dx%d %g deg: dx %.2f dy %.2f dR %.2f dangle %.2f, %s (walls %.2f / %.2f)%s\n",
                       condition.name, z.width, z.height, angle, dx, dy, dr, da,
-                      fit.closedRule.c_str(), wrong ? ", wrong pair" : "");
+                      fit.closedRule.c_str(), fit.wallEvidence[0], fit.wallEvidence[1],
+                      wrong ? ", wrong pair" : "");
         dxMax = std::max(dxMax, std::abs(dx));
         dyMax = std::max(dyMax, std::abs(dy));
         drMax = std::max(drMax, std::abs(dr));

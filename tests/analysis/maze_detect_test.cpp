@@ -381,6 +381,7 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
     double angle, centerX, centerY, r, length;
     bool darkAnimal;
     uint32_t seed;
+    ArmMaterial material = ArmMaterial::kWood;
   };
   const Scene scenes[] = {
       {"10 deg, wood much as bright as the desk", 640, 480, 10, 330, 230, 22, 200, true, 19},
@@ -388,6 +389,10 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
       {"-30 deg", 640, 480, -30, 300, 240, 22, 200, true, 16},
       {"90 deg, closed arms across", 640, 480, 90, 320, 240, 22, 200, true, 24},
       {"-89 deg, 1280 x 720", 1280, 720, -89, 650, 350, 36, 320, false, 41},
+      // Small pictures, whose walls show only faintly, closed arms far from
+      // the vertical.
+      {"-60 deg, 360 x 288, acrylic", 360, 288, -60, 178, 146, 11, 110, true, 7, ArmMaterial::kAcrylic},
+      {"45 deg, 360 x 288", 360, 288, 45, 183, 141, 11, 110, true, 9},
   };
   double worstCentre = 0, worstR = 0, worstAngle = 0;
   for (const Scene& c : scenes) {
@@ -403,6 +408,7 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
     scene.wallHeight = 0.3 * c.length;
     scene.wallThickness = std::max(2.0, c.r / 6);
     scene.darkAnimal = c.darkAnimal;
+    scene.material = c.material;
     const LabScenePainter painter(scene);
     std::vector<uint8_t> rgb(static_cast<size_t>(c.width) * static_cast<size_t>(c.height) * 3);
     for (const bool empty : {false, true}) {
