@@ -17,6 +17,7 @@
 #include "cli/resume.h"
 #include "cli/safe_file.h"
 #include "cli/trace.h"
+#include "video/video_thread.h"
 
 namespace fs = std::filesystem;
 
@@ -221,6 +222,7 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
   if ((csvToFile || csvToStdout) && options.csvHeader) rows.header();
 
   const int workers = workerCount(options, tasks.size());
+  setVideosReadAtOnce(workers);
   ProgressDisplay progress(err, !options.quiet && isatty(fileno(err)) != 0, workers);
   std::vector<VideoResult> results(tasks.size());
   std::vector<char> finished(tasks.size(), 0);  // char: written by several threads

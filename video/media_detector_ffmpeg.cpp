@@ -2,7 +2,8 @@
 // (packet_source.h), a FramePositioner finds the frame shown at a stream
 // time (frame_positioner.h) with a DecodingLoop decoding it
 // (decoding_loop.h), and a BitmapWriter converts it to bottom-up BGR at the
-// requested size (frame_conversion.h).
+// requested size (frame_conversion.h). While a grab's frame is converted,
+// and the caller analyses it, ShowAhead finds the next one (show_ahead.h).
 
 #include "video/media_detector.h"
 
@@ -17,6 +18,7 @@
 #include "video/frame_conversion.h"
 #include "video/frame_positioner.h"
 #include "video/packet_source.h"
+#include "video/show_ahead.h"
 #include "video/stream_clock.h"
 
 bool operator==(const MediaGuid& a, const MediaGuid& b) {
@@ -48,7 +50,10 @@ class FfmpegMediaDetector final : public MediaDetector {
   FfmpegMediaDetector(const FfmpegMediaDetector&) = delete;
   FfmpegMediaDetector& operator=(const FfmpegMediaDetector&) = delete;
 
-  bool init() { return positioner_.init(); }
+  bool init() {
+    grabbedFrame_.reset(av_frame_alloc());
+    return positioner_.init() && grabbedFrame_;
+  }
 
   int32_t putFilename(const char* fileName) override;
   int32_t getOutputStreams(int32_t* count) override;
@@ -60,7 +65,10 @@ class FfmpegMediaDetector final : public MediaDetector {
   int32_t getBitmapBits(double streamTime, int32_t* size, uint8_t* buffer, int32_t width,
                         int32_t height) override;
   int32_t getGrabbedFrame(double* presentationTime, bool* lastFrame) override;
-  int64_t framesDecoded() const override { return positioner_.decoder().framesDecoded(); }
+  int64_t framesDecoded() const override {
+    ahead_.settle();
+    return positioner_.decoder().framesDecoded();
+  }
   const char* failureReason() const override { return failure_.c_str(); }
 
  private:
@@ -74,17 +82,32 @@ class FfmpegMediaDetector final : public MediaDetector {
   // The stream's decoder, opened unless it is; a result code.
   int32_t openDecoder();
 
+  // The frame at target, in positioner_.shownFrame(); a result code.
+  int32_t show(int64_t target);
+  // Converts the frame shown at target into buffer, while the next frame,
+  // when the grabs advance by a steady step, is found on ShowAhead's thread.
+  int32_t write(int64_t target, uint8_t* buffer, int32_t width, int32_t height);
+
   PacketSource source_;
   FramePositioner positioner_{source_};
+  // Declared after what its thread uses, so that it ends first.
+  mutable ShowAhead ahead_{positioner_};
   bool grabbed_ = false;  // the last grab delivered the frame shown
+  int64_t grabbedTicks_ = 0;     // the time of the frame it delivered
+  bool grabbedLast_ = false;     // and whether that frame was the last
+  int64_t lastTarget_ = -1;      // the time the last grab asked for
+  int64_t lastStep_ = 0;         // and how far it lay after the one before
+  AvFramePtr grabbedFrame_;      // the frame being converted while the next is found
   BitmapWriter writer_;
   std::string failure_;   // why the last call that failed failed
 };
 
 int32_t FfmpegMediaDetector::putFilename(const char* fileName) {
+  ahead_.settle();
   if (fileName == nullptr) return failed(E_POINTER, "no file name");
   positioner_.close();
   grabbed_ = false;
+  lastTarget_ = -1;
   const int32_t opened = source_.open(fileName);
   return opened < 0 ? failed(opened, source_.failure()) : opened;
 }
@@ -95,6 +118,7 @@ int32_t FfmpegMediaDetector::openDecoder() {
 }
 
 int32_t FfmpegMediaDetector::getOutputStreams(int32_t* count) {
+  ahead_.settle();
   if (count == nullptr) return E_POINTER;
   if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
   *count = static_cast<int32_t>(source_.streamCount());
@@ -102,6 +126,7 @@ int32_t FfmpegMediaDetector::getOutputStreams(int32_t* count) {
 }
 
 int32_t FfmpegMediaDetector::putCurrentStream(int32_t index) {
+  ahead_.settle();
   if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
   if (index < 0 || static_cast<unsigned>(index) >= source_.streamCount()) {
     return failed(E_INVALIDARG, "no stream " + std::to_string(index));
@@ -109,6 +134,7 @@ int32_t FfmpegMediaDetector::putCurrentStream(int32_t index) {
   if (index != source_.streamIndex()) {
     positioner_.close();
     grabbed_ = false;
+    lastTarget_ = -1;
     source_.select(index);
   }
   return S_OK;
@@ -122,6 +148,7 @@ bool FfmpegMediaDetector::currentIsVideo() const {
 }
 
 int32_t FfmpegMediaDetector::getStreamType(MediaGuid* type) {
+  ahead_.settle();
   if (type == nullptr) return E_POINTER;
   if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
   if (currentIsVideo()) {
@@ -135,6 +162,7 @@ int32_t FfmpegMediaDetector::getStreamType(MediaGuid* type) {
 }
 
 int32_t FfmpegMediaDetector::getFrameRate(double* framesPerSecond) {
+  ahead_.settle();
   if (framesPerSecond == nullptr) return E_POINTER;
   if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
   if (!currentIsVideo()) return failed(VX_E_NOT_VIDEO, "the file holds no video stream");
@@ -144,6 +172,7 @@ int32_t FfmpegMediaDetector::getFrameRate(double* framesPerSecond) {
 }
 
 int32_t FfmpegMediaDetector::getStreamLength(double* seconds) {
+  ahead_.settle();
   if (seconds == nullptr) return E_POINTER;
   if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
   const AVStream* st = stream();
@@ -167,6 +196,7 @@ int32_t FfmpegMediaDetector::getStreamLength(double* seconds) {
 }
 
 int32_t FfmpegMediaDetector::getStreamMediaType(MediaType* type) {
+  ahead_.settle();
   if (type == nullptr) return E_POINTER;
   if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
   *type = MediaType{};
@@ -222,20 +252,48 @@ int32_t FfmpegMediaDetector::getBitmapBits(double streamTime, int32_t* size, uin
   const int64_t target = streamTime < kLatestSeconds
                              ? std::llround(streamTime * kTicksPerSecond)
                              : static_cast<int64_t>(kLatestSeconds) * kTicksPerSecond;
-  const int32_t opened = openDecoder();
-  if (opened < 0) return opened;
-  const int32_t found = positioner_.show(target);
+  const int32_t found = show(target);
   if (found < 0) return failed(found, "no frame could be decoded there");
-  const int32_t written = writer_.write(positioner_.shownFrame(), buffer, width, height);
+  const int32_t written = write(target, buffer, width, height);
   grabbed_ = written >= 0;
   return written < 0 ? failed(written, "cannot convert the frame") : written;
 }
 
+int32_t FfmpegMediaDetector::show(int64_t target) {
+  int32_t found = 0;
+  if (ahead_.finish(target, &found)) return found;
+  const int32_t opened = openDecoder();
+  if (opened < 0) return opened;
+  return positioner_.show(target);
+}
+
+int32_t FfmpegMediaDetector::write(int64_t target, uint8_t* buffer, int32_t width, int32_t height) {
+  grabbedTicks_ = positioner_.shownTicks();
+  grabbedLast_ = positioner_.atLastFrame();
+  const int64_t step = lastTarget_ >= 0 ? target - lastTarget_ : 0;
+  const bool steady = step > 0 && step == lastStep_;
+  lastStep_ = step;
+  lastTarget_ = target;
+  // Past the last frame there is nothing to find ahead.
+  if (!steady || grabbedLast_) return writer_.write(positioner_.shownFrame(), buffer, width, height);
+  if (ahead_.onThread() && av_frame_ref(grabbedFrame_.get(), positioner_.shownFrame()) >= 0) {
+    if (ahead_.start(target + step)) {
+      const int32_t written = writer_.write(grabbedFrame_.get(), buffer, width, height);
+      av_frame_unref(grabbedFrame_.get());
+      return written;
+    }
+    av_frame_unref(grabbedFrame_.get());
+  }
+  const int32_t written = writer_.write(positioner_.shownFrame(), buffer, width, height);
+  ahead_.showHere(target + step);
+  return written;
+}
+
 int32_t FfmpegMediaDetector::getGrabbedFrame(double* presentationTime, bool* lastFrame) {
   if (presentationTime == nullptr || lastFrame == nullptr) return E_POINTER;
-  if (!grabbed_ || !positioner_.haveShown()) return E_FAIL;
-  *presentationTime = static_cast<double>(positioner_.shownTicks()) / kTicksPerSecond;
-  *lastFrame = positioner_.atLastFrame();
+  if (!grabbed_) return E_FAIL;
+  *presentationTime = static_cast<double>(grabbedTicks_) / kTicksPerSecond;
+  *lastFrame = grabbedLast_;
   return S_OK;
 }
 

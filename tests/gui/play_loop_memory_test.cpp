@@ -65,6 +65,9 @@ TEST_F(PlayLoopMemoryTest, PlayingWholeVideosKeepsMemoryFlat) {
               static_cast<double>(early.heap) / 1024, static_cast<double>(late.heap) / 1024,
               static_cast<double>(early.resident) / 1048576,
               static_cast<double>(late.resident) / 1048576);
-  EXPECT_LT(late.heap - early.heap, 256 * 1024);
+  // Besides the slack, a decoder's frame pool may grow by one frame (640 x
+  // 480, 4:2:0) late: while one frame is converted the next is decoded on
+  // another thread, and when the two first overlap depends on the timing.
+  EXPECT_LT(late.heap - early.heap, 256 * 1024 + 640 * 480 * 3 / 2);
   EXPECT_LT(late.resident - early.resident, 4 * 1024 * 1024);
 }

@@ -270,13 +270,15 @@ TEST(VideoBadInputTest, GrabsDecodeOnlyWhatTheyNeed) {
       EXPECT_GE(reader.frameAt(t), 0) << "t=" << t;
       return det.framesDecoded() - before;
     };
-    // Forward in 0.1 s steps: three frames a grab, one for intra-only video.
+    // Forward in 0.1 s steps: three frames a grab, one for intra-only video,
+    // and the frame of the next step, found ahead once the step is steady.
     costOf(0.0);
     int64_t forward = 0;
     for (int k = 1; k <= 20; ++k) forward += costOf(0.1 * k);
-    EXPECT_LE(forward, c.intraOnly ? 20 : 3 * 20 + 2);
+    const int ahead = c.intraOnly ? 1 : 3;
+    EXPECT_LE(forward, (c.intraOnly ? 20 : 3 * 20 + 2) + ahead);
     if (c.intraOnly) {
-      EXPECT_EQ(forward, 20);
+      EXPECT_GE(forward, 20);
     }
     // Backwards, and far ahead.
     for (double t : {0.5, 2.9, 1.0, 4.5, 3.05, 0.2}) {
