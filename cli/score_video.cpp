@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "analysis/frame_tracker.h"
 #include "analysis/maze_detect.h"
@@ -271,7 +272,13 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
 
   // The boundary from the background, else the first frame.
   if (options.autoMaze) {
-    const MazeFit maze = findMaze(shown, tracker.width, tracker.height);
+    MazeFit maze = findMaze(shown, tracker.width, tracker.height);
+    if (!maze.found && shown != tracker.rgbBuf.get()) {
+      // The median has gray levels only: a maze that stands out from its
+      // surround by colour alone shows in the last frame sampled for it.
+      MazeFit inFrame = findMaze(tracker.rgbBuf.get(), tracker.width, tracker.height);
+      if (inFrame.found) maze = std::move(inFrame);
+    }
     if (!maze.found) {
       result.error = "no maze found: " + maze.reason;
       return result;

@@ -5,6 +5,7 @@
 // was found.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -78,6 +79,27 @@ ScoreOptions automatic(ScoreOptions o) {
   return o;
 }
 
+// Centre (160, 120), arms 16 px either side of the centre lines, 90 px
+// long; maze and desk differ in colour only: (176, 124, 80) and (96, 128,
+// 156) both have the gray level 380 / 3.
+void paintColourOnlyMaze(int frame, uint8_t* rgb, int stride) {
+  const double angle = frame * 0.21;
+  const double ax = 160 + 40 * std::cos(angle), ay = 120 + 40 * std::sin(angle);
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const int dx = x - 160, dy = y - 120;
+      const bool onMaze = (dx >= -16 && dx < 16 && dy >= -90 && dy < 90) ||
+                          (dy >= -16 && dy < 16 && dx >= -90 && dx < 90);
+      uint8_t* p = rgb + y * stride + 3 * x;
+      const uint8_t colour[3] = {static_cast<uint8_t>(onMaze ? 176 : 96),
+                                 static_cast<uint8_t>(onMaze ? 124 : 128),
+                                 static_cast<uint8_t>(onMaze ? 80 : 156)};
+      const bool animal = (x - ax) * (x - ax) / 100 + (y - ay) * (y - ay) / 36 <= 1;
+      for (int c = 0; c < 3; ++c) p[c] = animal ? 30 : colour[c];
+    }
+  }
+}
+
 class ScorerAutoMazeTest : public SceneVideoSuite<ScorerAutoMazeTest> {
  public:
   static constexpr const char* kFolder = "auto-maze";
@@ -93,6 +115,14 @@ class ScorerAutoMazeTest : public SceneVideoSuite<ScorerAutoMazeTest> {
     bare.armLevel = bare.wallLevel = bare.floorLevel;
     ok = ok && writeSceneVideo(path("no-maze.avi"), FixtureCodec::kFfv1Avi, bare, visit(bare),
                                kFps, kFrames, false, error);
+    // A warm maze on a cold desk of the same gray level, a dark animal
+    // walking round the centre from the first frame.
+    FixtureVideoSpec colourSpec;
+    colourSpec.width = 320;
+    colourSpec.height = 240;
+    colourSpec.fpsNum = kFps;
+    colourSpec.frameCount = kFrames;
+    ok = ok && writeFixtureVideo(path("colour-only.avi"), colourSpec, paintColourOnlyMaze, error);
     // The light comes on at 0.5 s: the first frame is one gray.
     const MazeScene scene = smallScene();
     FixtureVideoSpec spec;
@@ -164,6 +194,20 @@ TEST_F(ScorerAutoMazeTest, SearchesTheBackgroundFrameElseTheFirst) {
   EXPECT_EQ(background.scoredWith.settings.boundaryX0, 80);
   EXPECT_EQ(background.scoredWith.settings.boundaryY0, 60);
   EXPECT_EQ(background.scoredWith.settings.boundaryR, 12);
+}
+
+// The median background has gray levels only; a maze that differs from its
+// surround by colour alone is found in a frame sampled for it.
+TEST_F(ScorerAutoMazeTest, MazeOfColourAloneIsFoundBesideTheMedian) {
+  ScoreOptions o = automatic(smallOptions());
+  o.backgroundAt.reset();
+  o.medianBackground = true;
+  const VideoResult r = scoreVideo(path("colour-only.avi"), o);
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.mazeFound);
+  EXPECT_NEAR(r.scoredWith.settings.boundaryX0, 160, 1);
+  EXPECT_NEAR(r.scoredWith.settings.boundaryY0, 120, 1);
+  EXPECT_NEAR(r.scoredWith.settings.boundaryR, 16, 1);
 }
 
 TEST_F(ScorerAutoMazeTest, SummaryShowsWhatWasFound) {
