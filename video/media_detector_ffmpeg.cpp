@@ -82,8 +82,6 @@ class FfmpegMediaDetector final : public MediaDetector {
   // The stream's decoder, opened unless it is; a result code.
   int32_t openDecoder();
 
-  // The frame at target, in positioner_.shownFrame(); a result code.
-  int32_t show(int64_t target);
   // Converts the frame shown at target into buffer, while the next frame,
   // when the grabs advance by a steady step, is found on ShowAhead's thread.
   int32_t write(int64_t target, uint8_t* buffer, int32_t width, int32_t height);
@@ -235,6 +233,15 @@ int32_t FfmpegMediaDetector::getStreamMediaType(MediaType* type) {
 
 int32_t FfmpegMediaDetector::getBitmapBits(double streamTime, int32_t* size, uint8_t* buffer,
                                            int32_t width, int32_t height) {
+  // The time in ticks; -1 for a negative time or none.
+  const int64_t target = !(streamTime >= 0.0)          ? -1
+                         : streamTime < kLatestSeconds ? std::llround(streamTime * kTicksPerSecond)
+                                                       : static_cast<int64_t>(kLatestSeconds) * kTicksPerSecond;
+  // The frame found ahead, when it is this grab's; from here on nothing
+  // runs beside the thread.
+  int32_t found = 0;
+  const bool foundAhead = buffer != nullptr && target >= 0 && ahead_.finish(target, &found);
+  if (!foundAhead) ahead_.settle();
   if (buffer == nullptr && size == nullptr) return failed(E_POINTER, "no buffer and no size");
   if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
   if (!currentIsVideo()) return failed(VX_E_NOT_VIDEO, "the current stream is not video");
@@ -248,23 +255,15 @@ int32_t FfmpegMediaDetector::getBitmapBits(double streamTime, int32_t* size, uin
     return S_OK;
   }
   grabbed_ = false;
-  if (!(streamTime >= 0.0)) return failed(E_INVALIDARG, "the time is negative or not a number");
-  const int64_t target = streamTime < kLatestSeconds
-                             ? std::llround(streamTime * kTicksPerSecond)
-                             : static_cast<int64_t>(kLatestSeconds) * kTicksPerSecond;
-  const int32_t found = show(target);
+  if (target < 0) return failed(E_INVALIDARG, "the time is negative or not a number");
+  if (!foundAhead) {
+    found = openDecoder();
+    if (found >= 0) found = positioner_.show(target);
+  }
   if (found < 0) return failed(found, "no frame could be decoded there");
   const int32_t written = write(target, buffer, width, height);
   grabbed_ = written >= 0;
   return written < 0 ? failed(written, "cannot convert the frame") : written;
-}
-
-int32_t FfmpegMediaDetector::show(int64_t target) {
-  int32_t found = 0;
-  if (ahead_.finish(target, &found)) return found;
-  const int32_t opened = openDecoder();
-  if (opened < 0) return opened;
-  return positioner_.show(target);
 }
 
 int32_t FfmpegMediaDetector::write(int64_t target, uint8_t* buffer, int32_t width, int32_t height) {
