@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -170,8 +171,14 @@ TEST(AppStartTest, MainWindowStaysOpenWhileTheInformationWindowIsShown) {
   const std::string window = waitForWindow(program, "Verdaxel", deadline);
   ASSERT_FALSE(window.empty());
 
-  commandOutput("xdotool mousemove --window " + window + " 797 23 click 1");  // "Information"
-  const std::string info = waitForWindow(program, "Verdaxel Information", deadline);
+  // "Information". A window just mapped may not take the first click yet
+  // (a busy machine): clicked again each second until its window shows.
+  std::string info;
+  while (info.empty() && Clock::now() < deadline && !program.status()) {
+    commandOutput("xdotool mousemove --window " + window + " 797 23 click 1");
+    info = waitForWindow(program, "Verdaxel Information",
+                         std::min(deadline, Clock::now() + std::chrono::seconds(1)));
+  }
   ASSERT_FALSE(info.empty()) << "the Information button showed no window";
 
   pressEscape(window);
