@@ -1,5 +1,6 @@
 #include "video/decoding_loop.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "video/result_codes.h"
@@ -50,6 +51,13 @@ int32_t DecodingLoop::open(const AVStream* stream, const StreamClock* clock, Thr
     return VFW_E_INVALID_FILE_FORMAT;
   }
   codec->pkt_timebase = stream->time_base;
+  // A damaged stream may claim a new, huge picture size in mid-stream, and
+  // every such frame would cost its full size in fresh memory: frames of
+  // more than four times the stream's stated size, or than 3840 x 2160 when
+  // that is more, are refused as damage.
+  const int64_t stated = int64_t{std::max(stream->codecpar->width, 0)} *
+                         std::max(stream->codecpar->height, 0);
+  codec->max_pixels = std::max<int64_t>(4 * stated, int64_t{3840} * 2160);
   const AVCodecDescriptor* descriptor = avcodec_descriptor_get(stream->codecpar->codec_id);
   intraOnly_ = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
   // Intra-only streams decode one packet per grab: one thread. Others use

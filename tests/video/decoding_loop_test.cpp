@@ -1,12 +1,15 @@
 // The decoding loop on its own: every frame in presentation order, packets
 // the decoder refuses passed over, frames skipped only where no grab can
-// show them, single packets decoded by themselves, and the step budget.
+// show them, single packets decoded by themselves, the step budget, and
+// frames far larger than the stream says refused.
 
 #include "video/decoding_loop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,6 +130,53 @@ TEST_F(DecodingLoopTest, DecodesOnePacketByItself) {
   loop_.flush();
   EXPECT_EQ(loop_.decodeOne(packet.get(), true), ReadStatus::kFailed);
   EXPECT_EQ(loop_.framesDecoded(), 1);
+}
+
+// A damaged stream may claim a huge picture in mid-stream; each such frame
+// would cost its whole size in fresh memory. A 4096 x 2304 picture among
+// the frames of a small Motion JPEG stream is refused and passed over.
+TEST_F(DecodingLoopTest, RefusesFramesFarLargerThanTheStream) {
+  FixtureVideoSpec spec;
+  spec.codec = FixtureCodec::kMjpegAvi;
+  spec.width = 4096;
+  spec.height = 2304;
+  spec.frameCount = 1;
+  const std::string large =
+      (std::filesystem::temp_directory_path() / ("verdaxel-large-" + std::to_string(getpid()) + ".avi"))
+          .string();
+  std::string error;
+  ASSERT_TRUE(writeFixtureVideo(large, spec, [](int, uint8_t*, int) {}, &error)) << error;
+  PacketSource largeSource;
+  ASSERT_EQ(largeSource.open(large.c_str()), S_OK);
+  AvPacketPtr largePacket(av_packet_alloc());
+  StepBudget budget;
+  ASSERT_EQ(largeSource.read(largePacket.get(), budget), ReadStatus::kOk);
+  std::filesystem::remove(large);
+
+  // The small stream's packets with the large picture after every third.
+  class LargeFeed : public PacketFeed {
+   public:
+    LargeFeed(PacketSource& source, const AVPacket* large) : source_(source), large_(large) {}
+    ReadStatus read(AVPacket* into, StepBudget& steps) override {
+      if (++count_ % 4 == 0) return av_packet_ref(into, large_) < 0 ? ReadStatus::kEndOfStream : ReadStatus::kOk;
+      return source_.read(into, steps);
+    }
+
+   private:
+    PacketSource& source_;
+    const AVPacket* large_;
+    int count_ = 0;
+  };
+  open("mjpeg.avi");
+  LargeFeed feed(source_, largePacket.get());
+  std::vector<int> numbers;
+  ReadStatus last = ReadStatus::kOk;
+  while ((last = loop_.next(feed, budget)) == ReadStatus::kOk) {
+    EXPECT_EQ(loop_.frame()->width, loop_.width());
+    numbers.push_back(decodedFrameNumber(loop_.frame()));
+  }
+  EXPECT_EQ(numbers, zeroTo(90));
+  EXPECT_EQ(last, ReadStatus::kEndOfStream);
 }
 
 TEST_F(DecodingLoopTest, StepBudgetBoundsDecoding) {
