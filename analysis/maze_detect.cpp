@@ -941,13 +941,19 @@ double foldedAngle(double degrees) {  // into (-90, 90]
   return a;
 }
 
+// Why a picture cannot be searched at all, empty when it can.
+std::string fitSizeProblem(const uint8_t* pixels, int width, int height,
+                           const MazeFitOptions& options) {
+  MazeDetectOptions sizeLimit;
+  sizeLimit.maxPixels = options.maxPixels;
+  return sizeProblem(pixels, width, height, sizeLimit);
+}
+
 }  // namespace
 
 MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFitOptions& options) {
   MazeFit fit;
-  MazeDetectOptions sizeLimit;
-  sizeLimit.maxPixels = options.maxPixels;
-  fit.reason = sizeProblem(gray, width, height, sizeLimit);
+  fit.reason = fitSizeProblem(gray, width, height, options);
   if (!fit.reason.empty()) return fit;
   if (width < 16 || height < 16) {
     fit.reason = printed("the frame of %d x %d pixels is too small to search", width, height);
@@ -1217,9 +1223,7 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
 
 MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions& options) {
   MazeFit refused;
-  MazeDetectOptions sizeLimit;
-  sizeLimit.maxPixels = options.maxPixels;
-  refused.reason = sizeProblem(rgb, width, height, sizeLimit);
+  refused.reason = fitSizeProblem(rgb, width, height, options);
   if (!refused.reason.empty()) return refused;
   const MazeFit byLevel = findMazeInGray(grayLevels(rgb, width, height).data(), width, height, options);
   if (byLevel.found) return byLevel;

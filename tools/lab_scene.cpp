@@ -183,6 +183,13 @@ struct Waypoint {
 
 }  // namespace
 
+void sizeLabMaze(LabScene& scene, double r, double length) {
+  scene.armHalfWidth = r;
+  scene.armLength = length;
+  scene.wallHeight = 0.3 * length;
+  scene.wallThickness = std::max(2.0, r / 6);
+}
+
 int labRegionAt(const LabTruth& truth, double x, double y) {
   const double a = truth.angle * kPi / 180;
   const double dx = x - truth.x0;

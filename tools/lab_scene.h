@@ -79,6 +79,11 @@ struct LabScene {
   int quality = 0;  // the codec's loss (FixtureVideoSpec::quality); 0: a lab camera's
 };
 
+// Sizes the maze: arms of half-width r and the given length, walls in a
+// usual maze's proportions (0.3 of the arm's length tall, r / 6 thick but
+// at least 2 pixels).
+void sizeLabMaze(LabScene& scene, double r, double length);
+
 // The animal at one step of the scorer's clock (every 0.1 s from 0).
 struct LabStep {
   double time = 0;  // step time, seconds

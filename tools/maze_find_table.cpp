@@ -72,10 +72,7 @@ int main(int argc, char** argv) {
         s.seed = static_cast<uint32_t>(n);
         s.width = z.width;
         s.height = z.height;
-        s.armHalfWidth = z.r;
-        s.armLength = z.length;
-        s.wallHeight = 0.3 * z.length;
-        s.wallThickness = std::max(2.0, z.r / 6);
+        sizeLabMaze(s, z.r, z.length);
         s.angle = angle;
         s.centerX = z.width / 2 + ((n * 37) % 21 - 10) * z.width / 200.0;
         s.centerY = z.height / 2 + ((n * 53) % 21 - 10) * z.height / 200.0;

@@ -403,10 +403,7 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
     scene.angle = c.angle;
     scene.centerX = c.centerX;
     scene.centerY = c.centerY;
-    scene.armHalfWidth = c.r;
-    scene.armLength = c.length;
-    scene.wallHeight = 0.3 * c.length;
-    scene.wallThickness = std::max(2.0, c.r / 6);
+    sizeLabMaze(scene, c.r, c.length);
     scene.darkAnimal = c.darkAnimal;
     scene.material = c.material;
     const LabScenePainter painter(scene);
