@@ -24,7 +24,7 @@ namespace {
 // The rule for count pixels, one at a time and branch-free: the whole row
 // where there are no vector instructions, else the columns the vector loop
 // leaves over.
-template <bool kRemoveBackground, bool kExclude>
+template <bool kRemoveBackground, bool kExclude, bool kPictures>
 void analyseSpan(const uint8_t* __restrict source, uint8_t* __restrict rgb,
                  const uint8_t* __restrict background, const uint8_t* __restrict exclude,
                  uint8_t* __restrict gray, uint8_t* __restrict active, int64_t count,
@@ -33,9 +33,11 @@ void analyseSpan(const uint8_t* __restrict source, uint8_t* __restrict rgb,
     const uint8_t blue = source[3 * x];
     const uint8_t green = source[3 * x + 1];
     const uint8_t red = source[3 * x + 2];
-    rgb[3 * x] = red;
-    rgb[3 * x + 1] = green;
-    rgb[3 * x + 2] = blue;
+    if (kPictures) {
+      rgb[3 * x] = red;
+      rgb[3 * x + 1] = green;
+      rgb[3 * x + 2] = blue;
+    }
     const uint16_t sum = static_cast<uint16_t>(red + green + blue);
     // invert is 0, or 255 to take each level as 255 - level.
     uint8_t level = static_cast<uint8_t>((sum / 3) ^ invert);
@@ -48,7 +50,7 @@ void analyseSpan(const uint8_t* __restrict source, uint8_t* __restrict rgb,
       level = static_cast<uint8_t>(level & keep);
     }
     const uint8_t above = static_cast<uint8_t>(level - std::min(level, t));
-    gray[x] = above;
+    if (kPictures) gray[x] = above;
     active[x] = above != 0 ? 1 : 0;
   }
 }
@@ -76,7 +78,7 @@ VERDAXEL_SSSE3 ChunkConstants chunkConstants(uint8_t invert, uint8_t t) {
 // pixels; one byte shuffle swaps blue and red for the colour row, stored
 // with the same overlap, another puts each pixel in a 32-bit lane for the
 // sums. A chunk reads and writes 4 bytes past its 48: 18 pixels must be left.
-template <bool kRemoveBackground, bool kExclude>
+template <bool kRemoveBackground, bool kExclude, bool kPictures>
 VERDAXEL_SSSE3 inline __attribute__((always_inline)) void analyseChunk(
     const uint8_t* __restrict source, uint8_t* __restrict rgb,
     const uint8_t* __restrict background, const uint8_t* __restrict exclude,
@@ -86,8 +88,10 @@ VERDAXEL_SSSE3 inline __attribute__((always_inline)) void analyseChunk(
   __m128i sums[4];
   for (int j = 0; j < 4; ++j) {
     const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12 * j));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12 * j),
-                     _mm_shuffle_epi8(pixels, k.swapBlueRed));
+    if (kPictures) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12 * j),
+                       _mm_shuffle_epi8(pixels, k.swapBlueRed));
+    }
     const __m128i lanes = _mm_shuffle_epi8(pixels, k.pixelLanes);
     sums[j] = _mm_madd_epi16(_mm_maddubs_epi16(lanes, k.byteOnes), k.wordOnes);
   }
@@ -103,13 +107,13 @@ VERDAXEL_SSSE3 inline __attribute__((always_inline)) void analyseChunk(
     level = _mm_and_si128(level, _mm_cmpeq_epi8(box, k.zero));
   }
   const __m128i above = _mm_subs_epu8(level, k.threshold);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(gray + x), above);
+  if (kPictures) _mm_storeu_si128(reinterpret_cast<__m128i*>(gray + x), above);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(active + x), _mm_min_epu8(above, k.byteOnes));
 }
 
 // Runs analyseChunk over a row of count pixels; returns how many pixels were
 // done: all but the last 2, or none in a row shorter than 18.
-template <bool kRemoveBackground, bool kExclude>
+template <bool kRemoveBackground, bool kExclude, bool kPictures>
 VERDAXEL_SSSE3 int64_t analyseChunks(const uint8_t* __restrict source, uint8_t* __restrict rgb,
                                      const uint8_t* __restrict background,
                                      const uint8_t* __restrict exclude, uint8_t* __restrict gray,
@@ -119,14 +123,14 @@ VERDAXEL_SSSE3 int64_t analyseChunks(const uint8_t* __restrict source, uint8_t* 
   const ChunkConstants k = chunkConstants(invert, t);
   int64_t x = 0;
   for (; x + 18 <= count; x += 16) {
-    analyseChunk<kRemoveBackground, kExclude>(source, rgb, background, exclude, gray, active, x,
+    analyseChunk<kRemoveBackground, kExclude, kPictures>(source, rgb, background, exclude, gray, active, x,
                                               k);
   }
   // The last chunk may cover pixels done already; it writes them again with
   // the same values.
   if (x < count - 2) {
     x = count - 18;
-    analyseChunk<kRemoveBackground, kExclude>(source, rgb, background, exclude, gray, active, x,
+    analyseChunk<kRemoveBackground, kExclude, kPictures>(source, rgb, background, exclude, gray, active, x,
                                               k);
     x += 16;
   }
@@ -139,7 +143,7 @@ bool haveChunkInstructions() {
 }
 #endif
 
-template <bool kRemoveBackground, bool kExclude>
+template <bool kRemoveBackground, bool kExclude, bool kPictures>
 void analyseRows(FrameTracker& tracker, uint8_t invert, uint8_t t) {
   const int64_t width = tracker.width;
   const int64_t height = tracker.height;
@@ -157,28 +161,29 @@ void analyseRows(FrameTracker& tracker, uint8_t invert, uint8_t t) {
     int64_t done = 0;
 #ifdef VERDAXEL_X86_VECTORS
     if (chunks) {
-      done = analyseChunks<kRemoveBackground, kExclude>(source, rgb, background, exclude, gray,
+      done = analyseChunks<kRemoveBackground, kExclude, kPictures>(source, rgb, background, exclude, gray,
                                                         active, width, invert, t);
     }
 #endif
-    analyseSpan<kRemoveBackground, kExclude>(source + 3 * done, rgb + 3 * done, background + done,
+    analyseSpan<kRemoveBackground, kExclude, kPictures>(source + 3 * done, rgb + 3 * done, background + done,
                                              exclude + done, gray + done, active + done,
                                              width - done, invert, t);
   }
 }
 
+template <bool kPictures>
 void analysePixels(FrameTracker& tracker, bool removeBackground, bool exclude, uint8_t invert,
                    uint8_t t) {
   if (removeBackground) {
     if (exclude) {
-      analyseRows<true, true>(tracker, invert, t);
+      analyseRows<true, true, kPictures>(tracker, invert, t);
     } else {
-      analyseRows<true, false>(tracker, invert, t);
+      analyseRows<true, false, kPictures>(tracker, invert, t);
     }
   } else if (exclude) {
-    analyseRows<false, true>(tracker, invert, t);
+    analyseRows<false, true, kPictures>(tracker, invert, t);
   } else {
-    analyseRows<false, false>(tracker, invert, t);
+    analyseRows<false, false, kPictures>(tracker, invert, t);
   }
 }
 
@@ -195,13 +200,15 @@ bool frameReady(const FrameTracker& tracker) {
 
 }  // namespace
 
-bool processFrame(FrameTracker& tracker, const AnalysisSettings& settings, double streamTime) {
+bool processFrame(FrameTracker& tracker, const AnalysisSettings& settings, double streamTime,
+                  PipelineOutputs outputs) {
   if (tracker.mediaDet == nullptr) return false;
   if (!tracker.grabFrame(streamTime)) return false;
-  return analyseFrame(tracker, settings);
+  return analyseFrame(tracker, settings, outputs);
 }
 
-bool analyseFrame(FrameTracker& tracker, const AnalysisSettings& settings) {
+bool analyseFrame(FrameTracker& tracker, const AnalysisSettings& settings,
+                  PipelineOutputs outputs) {
   if (!frameReady(tracker)) return false;
   // The control gives 0 to 255; from 255 up no pixel is active. Below 0 every
   // pixel is: the levels are taken at threshold 0 and then moved on by -t,
@@ -209,11 +216,19 @@ bool analyseFrame(FrameTracker& tracker, const AnalysisSettings& settings) {
   const int32_t t = truncateValue(settings.pixelThreshold);
   const uint8_t invert = settings.invertLevels ? 255 : 0;
   tracker.fitExclusionMask(settings);
-  analysePixels(tracker, settings.removeBackground, settings.excludeBox || settings.mazeMask, invert,
-                static_cast<uint8_t>(std::clamp<int32_t>(t, 0, 255)));
+  const bool pictures = outputs == PipelineOutputs::kAll;
+  const bool exclude = settings.excludeBox || settings.mazeMask;
+  const auto level = static_cast<uint8_t>(std::clamp<int32_t>(t, 0, 255));
+  if (pictures) {
+    analysePixels<true>(tracker, settings.removeBackground, exclude, invert, level);
+  } else {
+    analysePixels<false>(tracker, settings.removeBackground, exclude, invert, level);
+  }
   if (t < 0) {
     for (int32_t i = 0; i < tracker.pixelCount; ++i) {
-      tracker.grayBuf[i] = static_cast<uint8_t>(tracker.grayBuf[i] - static_cast<uint32_t>(t));
+      if (pictures) {
+        tracker.grayBuf[i] = static_cast<uint8_t>(tracker.grayBuf[i] - static_cast<uint32_t>(t));
+      }
       tracker.activeMask[i] = 1;
     }
   }

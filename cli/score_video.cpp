@@ -351,7 +351,9 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
       const double from = position;
       scores = run.scores();
       run.beginStep(position, kPlaybackStep);
-      const bool analysed = processFrame(tracker, settings, position);
+      // Nothing shows the steps' pictures: only the counts are made.
+      const bool analysed =
+          processFrame(tracker, settings, position, PipelineOutputs::kCountsOnly);
       if (analysed && !frames.known) {
         noteFramesEnd(tracker, &frames);
         if (truncated(frames, tracker.streamLength)) {

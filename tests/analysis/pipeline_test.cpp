@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -213,6 +214,17 @@ TEST(PipelineTest, MatchesTheTableDrivenRuleOnRandomFrames) {
       EXPECT_EQ(std::vector<int32_t>(t.regionCount, t.regionCount + kRegionCount), counts)
           << size[0] << "x" << size[1] << " X0 " << s.boundaryX0 << " Y0 " << s.boundaryY0
           << " R " << s.boundaryR;
+
+      // Counts only: the same mask and counts, and the pictures untouched.
+      std::fill_n(t.rgbBuf.get(), t.byteCount, uint8_t{0xA5});
+      std::fill_n(t.grayBuf.get(), t.pixelCount, uint8_t{0xA5});
+      std::fill_n(t.activeMask.get(), t.pixelCount, uint8_t{7});
+      std::fill_n(t.regionCount, kRegionCount, -1);
+      ASSERT_TRUE(analyseFrame(t, s, PipelineOutputs::kCountsOnly));
+      ASSERT_EQ(bytes(t.activeMask, t.pixelCount), expected.active) << size[0] << "x" << size[1];
+      EXPECT_EQ(std::vector<int32_t>(t.regionCount, t.regionCount + kRegionCount), counts);
+      EXPECT_EQ(bytes(t.rgbBuf, t.byteCount), std::vector<uint8_t>(t.byteCount, 0xA5));
+      EXPECT_EQ(bytes(t.grayBuf, t.pixelCount), std::vector<uint8_t>(t.pixelCount, 0xA5));
     }
   }
 }
