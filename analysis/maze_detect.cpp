@@ -1238,3 +1238,15 @@ MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions
   if (byColour.found) return byColour;
   return byLevel;
 }
+
+MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* colourFrame, int width,
+                         int height) {
+  MazeFit fit;
+  fit.reason = "no picture to search";
+  if (median != nullptr) fit = findMazeInGray(median, width, height);
+  if (!fit.found && colourFrame != nullptr) {
+    MazeFit inFrame = findMaze(colourFrame, width, height);
+    if (inFrame.found) fit = std::move(inFrame);
+  }
+  return fit;
+}

@@ -272,15 +272,11 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
 
   // The boundary from the background, else the first frame.
   if (options.autoMaze) {
-    // The median has gray levels only: a maze that stands out from its
-    // surround by colour alone shows in the last frame sampled for it.
-    MazeFit maze = picture.empty()
-                       ? findMaze(shown, tracker.width, tracker.height)
-                       : findMazeInGray(tracker.backgroundBuf.get(), tracker.width, tracker.height);
-    if (!maze.found && !picture.empty()) {
-      MazeFit inFrame = findMaze(tracker.rgbBuf.get(), tracker.width, tracker.height);
-      if (inFrame.found) maze = std::move(inFrame);
-    }
+    // The median has gray levels only; rgbBuf holds the last frame sampled for it.
+    const MazeFit maze =
+        picture.empty() ? findMaze(shown, tracker.width, tracker.height)
+                        : findMazeInMedian(tracker.backgroundBuf.get(), tracker.rgbBuf.get(),
+                                           tracker.width, tracker.height);
     if (!maze.found) {
       result.error = "no maze found: " + maze.reason;
       return result;

@@ -3,7 +3,11 @@
 // and twelve angles (-89 to 90), the maze off centre, one frame with the
 // animal on the maze; it prints the largest errors of the centre, R and the
 // angle, the refusals and the scenes whose closed pair was wrong.
-//   verdaxel-maze-table [-v]     -v: one line per scene off target or refused
+//   verdaxel-maze-table [-v] [--median]
+//     -v: one line per scene off target or refused
+//     --median: search what the scorer's median background gives instead of
+//       one frame: the median of the frames it samples over the scene's
+//       length, then the last of them in colour (findMazeInMedian)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "analysis/maze_detect.h"
+#include "analysis/scene_model.h"
 #include "tools/lab_scene.h"
 
 namespace {
@@ -56,7 +61,17 @@ const double kAngles[] = {-89, -60, -45, -30, -10, 0, 10, 30, 45, 60, 75, 90};
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool verbose = argc > 1 && std::strcmp(argv[1], "-v") == 0;
+  bool verbose = false, median = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-v") == 0) {
+      verbose = true;
+    } else if (std::strcmp(argv[i], "--median") == 0) {
+      median = true;
+    } else {
+      std::fprintf(stderr, "usage: verdaxel-maze-table [-v] [--median]\n");
+      return 2;
+    }
+  }
   std::printf("%-24s %6s %8s %8s %8s %10s %8s %11s\n", "condition", "scenes", "max|dx|", "max|dy|",
               "max|dR|", "max|dangle|", "refused", "wrong pair");
   int n = 0;
@@ -79,9 +94,22 @@ int main(int argc, char** argv) {
         condition.apply(s);
         const LabScenePainter painter(s);
         std::vector<uint8_t> rgb(static_cast<size_t>(s.width) * static_cast<size_t>(s.height) * 3);
-        painter.paintFrame(25, rgb.data(), 3 * s.width);
+        std::vector<uint8_t> background;
+        if (median) {
+          FrameSamples samples(s.width, s.height, kMedianFrames);
+          for (const double t : sampleTimes(0, s.seconds, kMedianFrames)) {
+            painter.paintFrame(static_cast<int>(t * s.fps), rgb.data(), 3 * s.width);
+            samples.add(rgb.data());
+          }
+          background.resize(static_cast<size_t>(samples.pixels()));
+          samples.median(background.data());
+        } else {
+          painter.paintFrame(25, rgb.data(), 3 * s.width);
+        }
         const auto start = std::chrono::steady_clock::now();
-        const MazeFit fit = findMaze(rgb.data(), s.width, s.height);
+        const MazeFit fit =
+            median ? findMazeInMedian(background.data(), rgb.data(), s.width, s.height)
+                   : findMaze(rgb.data(), s.width, s.height);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++searched;
         const LabTruth& truth = painter.truth();
