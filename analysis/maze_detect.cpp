@@ -1073,11 +1073,23 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
   int closed;  // 0: the pair along e2, 1: along e1
   const double more = std::max(evidence[0], evidence[1]);
   const double less = std::min(evidence[0], evidence[1]);
-  const bool walls = (more >= options.minWallEvidence && more >= options.wallRatio * less) ||
-                     (more >= options.minFaintWallEvidence && more >= options.faintWallRatio * less);
-  if (walls) {
+  const bool wallLinesShow =
+      (more >= options.minWallEvidence && more >= options.wallRatio * less) ||
+      (more >= options.minFaintWallEvidence && more >= options.faintWallRatio * less);
+  // Walls too small to show lines of their own (a small picture) still
+  // widen the band their arms' edges bound: the pair along e2 spans
+  // 2 r1, the pair along e1 2 r2.
+  const double wider = std::max(best.cross.r1, best.cross.r2) * scale;
+  const double narrower = std::min(best.cross.r1, best.cross.r2) * scale;
+  const bool widerFloor =
+      !wallLinesShow && wider - narrower >= std::max(options.minWallWidening,
+                                                     options.wallWidening * narrower);
+  if (wallLinesShow) {
     closed = evidence[0] >= evidence[1] ? 0 : 1;
     fit.closedRule = "walls";
+  } else if (widerFloor) {
+    closed = best.cross.r1 >= best.cross.r2 ? 0 : 1;
+    fit.closedRule = "walls widen the arms";
   } else {
     closed = std::abs(angle2) <= std::abs(angle1) ? 0 : 1;
     fit.closedRule = "nearer the vertical";
@@ -1109,7 +1121,7 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
       openEdges(p.across1, p.origin1, chosen.profiles.origin1, chosen.a1, chosen.b1, chosen.sign1);
   Edges e2 =
       openEdges(p.across2, p.origin2, chosen.profiles.origin2, chosen.a2, chosen.b2, chosen.sign2);
-  if (walls) {
+  if (wallLinesShow) {
     const Edges& open = closed == 0 ? e2 : e1;
     Edges& shut = closed == 0 ? e1 : e2;
     const Point across = closed == 0 ? axes.e1 : axes.e2;  // across the closed arms
@@ -1199,7 +1211,10 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
   }
   const double rClosed = closed == 0 ? cross.r1 : cross.r2;
   const double rOpen = closed == 0 ? cross.r2 : cross.r1;
-  fit.r = walls ? rOpen : (rClosed + rOpen) / 2;
+  // With walls, the open arms' floor is the floor's width: the closed arms'
+  // edges may be the walls' (too small to tell apart from the floor's, they
+  // still bound it evenly, so their middle stays the arms' middle).
+  fit.r = wallLinesShow || widerFloor ? rOpen : (rClosed + rOpen) / 2;
   fit.x0 = cross.centre.x;
   fit.y0 = cross.centre.y;
   // Arm lengths by region: the upper arm points up at angle 0 and turns with it.

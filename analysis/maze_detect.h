@@ -128,9 +128,12 @@ MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
 // whether wood or clear acrylic, in perspective or not, make such lines; the
 // surround beside an open arm does not. When one pair shows them clearly
 // more than the other (wallRatio), or faint walls many times more
-// (faintWallRatio), that pair is closed (rule "walls");
-// otherwise the pair nearer the picture's vertical is taken as closed (rule
-// "nearer the vertical").
+// (faintWallRatio), that pair is closed (rule "walls"). Where no such lines
+// show (walls a pixel or two thick in a small picture), walls still widen
+// the band their arms' edges bound: a pair whose band is clearly wider than
+// the other's (wallWidening) is closed (rule "walls widen the arms"), R is
+// then the other pair's. Otherwise the pair nearer the picture's vertical is
+// taken as closed (rule "nearer the vertical").
 //
 // In a colour picture the maze may stand out by colour rather than by
 // brightness (wood on a blue-gray desk): when the gray levels show no maze,
@@ -155,6 +158,11 @@ struct MazeFitOptions {
   // many times more by one pair and at least this much.
   double faintWallRatio = 3;
   double minFaintWallEvidence = 0.15;
+  // Or, where no wall lines show, the walls' width: one pair's edges bound
+  // a band wider than the other's by this share of the narrower half-width,
+  // and by at least minWallWidening pixels of half-width.
+  double wallWidening = 0.15;
+  double minWallWidening = 1.5;
   double ambiguity = 0.9;        // a second orientation scoring this share of the best refuses
   int64_t maxPixels = int64_t{64} * 1024 * 1024;  // larger frames are refused
 };
@@ -168,7 +176,9 @@ struct MazeFit {
   double r = 0;              // half-width of the arm floor between the walls, pixels
   double angle = 0;          // closed arms' axis from the vertical, clockwise, degrees, (-90, 90]
   double armLength[4] = {};  // centre to each arm's end (or the frame's edge), pixels
-  std::string closedRule;  // the rule that chose the closed pair: "walls" or "nearer the vertical"
+  // The rule that chose the closed pair: "walls", "walls widen the arms" or
+  // "nearer the vertical".
+  std::string closedRule;
   double wallEvidence[2] = {};  // wall lines against floor edges: closed pair, open pair
   MazeGeometry geometry;        // x0, y0 and r rounded to whole pixels for the boundary
 };

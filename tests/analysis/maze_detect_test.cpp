@@ -382,6 +382,7 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
     bool darkAnimal;
     uint32_t seed;
     ArmMaterial material = ArmMaterial::kWood;
+    const char* rule = "walls";  // the rule expected to choose the closed pair
   };
   const Scene scenes[] = {
       {"10 deg, wood much as bright as the desk", 640, 480, 10, 330, 230, 22, 200, true, 19},
@@ -393,6 +394,10 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
       // the vertical.
       {"-60 deg, 360 x 288, acrylic", 360, 288, -60, 178, 146, 11, 110, true, 7, ArmMaterial::kAcrylic},
       {"45 deg, 360 x 288", 360, 288, 45, 183, 141, 11, 110, true, 9},
+      // Walls two pixels thick and no lines beyond them: only the band
+      // their edges bound, wider than the open arms', tells the pairs apart.
+      {"-60 deg, 360 x 288, light animal", 360, 288, -60, 192.6, 148.32, 11, 110, false, 194,
+       ArmMaterial::kWood, "walls widen the arms"},
   };
   double worstCentre = 0, worstR = 0, worstAngle = 0;
   for (const Scene& c : scenes) {
@@ -417,8 +422,10 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
       }
       const MazeFit fit = findMaze(rgb.data(), c.width, c.height);
       ASSERT_TRUE(fit.found) << fit.reason;
-      EXPECT_EQ(fit.closedRule, "walls");
-      EXPECT_GT(fit.wallEvidence[0], fit.wallEvidence[1]);
+      EXPECT_EQ(fit.closedRule, c.rule);
+      if (std::string(c.rule) == "walls") {
+        EXPECT_GT(fit.wallEvidence[0], fit.wallEvidence[1]);
+      }
       EXPECT_LT(angleApart(fit.angle, painter.truth().angle, 180), 1) << fit.angle;
       EXPECT_NEAR(fit.x0, c.centerX, 2);
       EXPECT_NEAR(fit.y0, c.centerY, 2);
