@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/scene_model.h"
+
 #include "analysis/frame_tracker.h"
 #include "analysis/regions.h"
 
@@ -1247,18 +1249,21 @@ MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions
   // (red - blue) is searched the same way.
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   std::vector<uint8_t> warmth(count);
-  for (size_t i = 0; i < count; ++i)
-    warmth[i] = static_cast<uint8_t>((255 + rgb[3 * i] - rgb[3 * i + 2]) / 2);
+  warmthLevels(rgb, static_cast<int64_t>(count), warmth.data());
   MazeFit byColour = findMazeInGray(warmth.data(), width, height, options);
   if (byColour.found) return byColour;
   return byLevel;
 }
 
-MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* colourFrame, int width,
-                         int height) {
+MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
+                         const uint8_t* colourFrame, int width, int height) {
   MazeFit fit;
   fit.reason = "no picture to search";
   if (median != nullptr) fit = findMazeInGray(median, width, height);
+  if (!fit.found && warmthMedian != nullptr) {
+    MazeFit byColour = findMazeInGray(warmthMedian, width, height);
+    if (byColour.found) return byColour;
+  }
   if (!fit.found && colourFrame != nullptr) {
     MazeFit inFrame = findMaze(colourFrame, width, height);
     if (inFrame.found) fit = std::move(inFrame);

@@ -191,7 +191,9 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height,
 
 // The maze of a video scored against the median of its frames: searched in
 // the median's gray levels (no animal, no hand, little noise), else in the
-// last colour frame sampled for it, where a maze that stands out from its
-// surround by colour alone shows. median: one byte per pixel; colourFrame:
-// three, as findMaze takes; either may be null.
-MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* colourFrame, int width, int height);
+// median of the frames' warmth (warmthLevels), where a maze that stands out
+// from its surround by colour alone shows, else in the last colour frame
+// sampled. median and warmthMedian: one byte per pixel; colourFrame: three,
+// as findMaze takes; any may be null.
+MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
+                         const uint8_t* colourFrame, int width, int height);

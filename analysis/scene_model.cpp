@@ -60,14 +60,28 @@ void grayLevels(const uint8_t* rgb, int64_t pixels, uint8_t* gray) {
   }
 }
 
-FrameSamples::FrameSamples(int32_t width, int32_t height, int capacity)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)), capacity_(std::max(capacity, 0)) {
+void warmthLevels(const uint8_t* rgb, int64_t pixels, uint8_t* warmth) {
+  for (int64_t i = 0; i < pixels; ++i) {
+    warmth[i] = static_cast<uint8_t>((255 + rgb[3 * i] - rgb[3 * i + 2]) / 2);
+  }
+}
+
+FrameSamples::FrameSamples(int32_t width, int32_t height, int capacity, SampleLevels levels)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      capacity_(std::max(capacity, 0)),
+      levels_(levels) {
   planes_.resize(static_cast<size_t>(pixels()) * static_cast<size_t>(capacity_));
 }
 
 bool FrameSamples::add(const uint8_t* rgb) {
   if (count_ >= capacity_) return false;
-  grayLevels(rgb, pixels(), planes_.data() + static_cast<size_t>(pixels()) * static_cast<size_t>(count_));
+  uint8_t* plane = planes_.data() + static_cast<size_t>(pixels()) * static_cast<size_t>(count_);
+  if (levels_ == SampleLevels::kWarmth) {
+    warmthLevels(rgb, pixels(), plane);
+  } else {
+    grayLevels(rgb, pixels(), plane);
+  }
   ++count_;
   return true;
 }

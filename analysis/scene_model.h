@@ -14,7 +14,8 @@
 // it in fewer than half of them (15 of 31): an animal resting in one place
 // for a third of the session covers it in about 10. 31 grabs cost about a
 // hundredth of a 3,600-step run, and the frames are kept as gray levels
-// only (9.5 MB at 640x480).
+// only (9.5 MB at 640x480), and as warmth levels too when the maze is
+// searched in them (19 MB).
 constexpr int kMedianFrames = 31;
 
 // Share of the animal's typical pixel count that the automatic pixel count
@@ -35,16 +36,25 @@ std::vector<double> sampleTimes(double from, double to, int count);
 // the truncated mean of the three bytes of each pixel.
 void grayLevels(const uint8_t* rgb, int64_t pixels, uint8_t* gray);
 
-// Gray levels of frames of one size, kept side by side.
+// The warm-cold difference of a frame (top-down red, green, blue) as one
+// byte a pixel, (255 + red - blue) / 2: a wooden maze on a gray or blue desk
+// stands out in it where its gray levels match the desk's.
+void warmthLevels(const uint8_t* rgb, int64_t pixels, uint8_t* warmth);
+
+// What FrameSamples keeps of each frame.
+enum class SampleLevels { kGray, kWarmth };
+
+// Gray levels (or warmth levels) of frames of one size, kept side by side.
 class FrameSamples {
  public:
-  FrameSamples(int32_t width, int32_t height, int capacity);
+  FrameSamples(int32_t width, int32_t height, int capacity,
+               SampleLevels levels = SampleLevels::kGray);
   FrameSamples(const FrameSamples&) = delete;
   FrameSamples& operator=(const FrameSamples&) = delete;
   FrameSamples(FrameSamples&&) = default;
   FrameSamples& operator=(FrameSamples&&) = default;
 
-  // Keeps the gray levels of a top-down RGB frame of the samples' size.
+  // Keeps the levels of a top-down RGB frame of the samples' size.
   // False, and nothing kept, once capacity frames are held.
   bool add(const uint8_t* rgb);
 
@@ -63,6 +73,7 @@ class FrameSamples {
   int32_t width_;
   int32_t height_;
   int capacity_;
+  SampleLevels levels_;
   int count_ = 0;
   std::vector<uint8_t> planes_;  // count_ planes of pixels() levels
 };

@@ -124,16 +124,18 @@ bool truncated(const FramesEnd& frames, double streamLength) {
 }
 
 // Grabs kMedianFrames frames spread over [from, to) and keeps their gray
-// levels; frames past the end of a truncated video are left out. False when
-// no frame could be read.
+// levels, and their warmth levels in *warmth when it has room for them;
+// frames past the end of a truncated video are left out. False when no
+// frame could be read.
 bool sampleFrames(FrameTracker& tracker, const AnalysisSettings& settings, double from, double to,
-                  FramesEnd* frames, FrameSamples* samples) {
+                  FramesEnd* frames, FrameSamples* samples, FrameSamples* warmth) {
   for (double t : sampleTimes(from, to, kMedianFrames)) {
     if (truncated(*frames, tracker.streamLength) && !(frames->end > t)) break;
     if (!processFrame(tracker, settings, t)) continue;
     noteFramesEnd(tracker, frames);
     if (truncated(*frames, tracker.streamLength) && !(frames->end > t)) break;
     samples->add(tracker.rgbBuf.get());
+    if (warmth->pixels() > 0) warmth->add(tracker.rgbBuf.get());
   }
   return samples->count() > 0;
 }
@@ -242,8 +244,12 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   FrameSamples samples(options.measuresAnimal() || options.usesMedian() ? tracker.width : 0,
                        options.measuresAnimal() || options.usesMedian() ? tracker.height : 0,
                        kMedianFrames);
+  // The maze is searched in the median's warmth too (findMazeInMedian).
+  const bool keepsWarmth = options.autoMaze && options.usesMedian();
+  FrameSamples warmth(keepsWarmth ? tracker.width : 0, keepsWarmth ? tracker.height : 0,
+                      kMedianFrames, SampleLevels::kWarmth);
   if (samples.pixels() > 0 &&
-      !sampleFrames(tracker, settings, options.start, spanEnd, &frames, &samples)) {
+      !sampleFrames(tracker, settings, options.start, spanEnd, &frames, &samples, &warmth)) {
     result.error = "cannot read frames for the median background";
     return result;
   }
@@ -272,11 +278,15 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
 
   // The boundary from the background, else the first frame.
   if (options.autoMaze) {
-    // The median has gray levels only; rgbBuf holds the last frame sampled for it.
+    // rgbBuf holds the last frame sampled for the median.
+    std::vector<uint8_t> warmthMedian(static_cast<size_t>(warmth.pixels()));
+    if (warmth.count() > 0) warmth.median(warmthMedian.data());
     const MazeFit maze =
-        picture.empty() ? findMaze(shown, tracker.width, tracker.height)
-                        : findMazeInMedian(tracker.backgroundBuf.get(), tracker.rgbBuf.get(),
-                                           tracker.width, tracker.height);
+        picture.empty()
+            ? findMaze(shown, tracker.width, tracker.height)
+            : findMazeInMedian(tracker.backgroundBuf.get(),
+                               warmth.count() > 0 ? warmthMedian.data() : nullptr,
+                               tracker.rgbBuf.get(), tracker.width, tracker.height);
     if (!maze.found) {
       result.error = "no maze found: " + maze.reason;
       return result;

@@ -7,7 +7,8 @@
 //     -v: one line per scene off target or refused
 //     --median: search what the scorer's median background gives instead of
 //       one frame: the median of the frames it samples over the scene's
-//       length, then the last of them in colour (findMazeInMedian)
+//       length, then the median of their warmth, then the last of them in
+//       colour (findMazeInMedian)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -94,21 +95,26 @@ int main(int argc, char** argv) {
         condition.apply(s);
         const LabScenePainter painter(s);
         std::vector<uint8_t> rgb(static_cast<size_t>(s.width) * static_cast<size_t>(s.height) * 3);
-        std::vector<uint8_t> background;
+        std::vector<uint8_t> background, warmthMedian;
         if (median) {
           FrameSamples samples(s.width, s.height, kMedianFrames);
+          FrameSamples warmth(s.width, s.height, kMedianFrames, SampleLevels::kWarmth);
           for (const double t : sampleTimes(0, s.seconds, kMedianFrames)) {
             painter.paintFrame(static_cast<int>(t * s.fps), rgb.data(), 3 * s.width);
             samples.add(rgb.data());
+            warmth.add(rgb.data());
           }
           background.resize(static_cast<size_t>(samples.pixels()));
           samples.median(background.data());
+          warmthMedian.resize(background.size());
+          warmth.median(warmthMedian.data());
         } else {
           painter.paintFrame(25, rgb.data(), 3 * s.width);
         }
         const auto start = std::chrono::steady_clock::now();
         const MazeFit fit =
-            median ? findMazeInMedian(background.data(), rgb.data(), s.width, s.height)
+            median ? findMazeInMedian(background.data(), warmthMedian.data(), rgb.data(), s.width,
+                                      s.height)
                    : findMaze(rgb.data(), s.width, s.height);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++searched;

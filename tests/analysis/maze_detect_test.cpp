@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/regions.h"
+#include "analysis/scene_model.h"
 #include "tools/lab_scene.h"
 #include "tools/maze_scene.h"
 
@@ -369,6 +370,41 @@ TEST(FindMazeTest, RefusesPicturesWithoutAPlus) {
   EXPECT_NE(findMaze(pixels.data(), 1 << 30, 1 << 30).reason.find("too large"), std::string::npos);
   for (int w = 1; w <= 20; w += 3)
     for (int h = 1; h <= 20; h += 3) EXPECT_FALSE(findMaze(pixels.data(), w, h).found);
+}
+
+TEST(FindMazeTest, MedianSearchTakesTheGrayThenTheWarmthThenTheFrame) {
+  // A maze of colour alone: its gray levels are the floor's, its red and
+  // blue are not.
+  const int width = 320, height = 240;
+  const Drawing d{"colour", width, height, 160, 120, 16, 16, 100, 100, 130, 130, 2, 0};
+  std::vector<uint8_t> rgb = draw(d, 9);  // green: maze 164, floor 44, with noise
+  for (size_t i = 0; i < rgb.size(); i += 3) {
+    const int noise = rgb[i + 1] - (rgb[i + 1] > 105 ? 164 : 44);  // less the tint draw adds
+    const int warm = rgb[i + 1] > 105 ? 30 : -10;  // wood on a blue-gray desk, gray 100 both
+    rgb[i] = static_cast<uint8_t>(100 + warm + noise);
+    rgb[i + 1] = static_cast<uint8_t>(100 + noise);
+    rgb[i + 2] = static_cast<uint8_t>(100 - warm + noise);
+  }
+  const size_t pixels = static_cast<size_t>(width) * height;
+  std::vector<uint8_t> gray(pixels), warmth(pixels);
+  grayLevels(rgb.data(), static_cast<int64_t>(pixels), gray.data());
+  warmthLevels(rgb.data(), static_cast<int64_t>(pixels), warmth.data());
+  const MazeFit inGray = findMazeInGray(gray.data(), width, height);
+  ASSERT_FALSE(inGray.found);
+
+  const MazeFit byWarmth = findMazeInMedian(gray.data(), warmth.data(), nullptr, width, height);
+  ASSERT_TRUE(byWarmth.found) << byWarmth.reason;
+  EXPECT_EQ(byWarmth.geometry.x0, 160);
+  EXPECT_EQ(byWarmth.geometry.y0, 120);
+  EXPECT_NEAR(byWarmth.r, 16, 1);
+  const MazeFit byFrame = findMazeInMedian(gray.data(), nullptr, rgb.data(), width, height);
+  ASSERT_TRUE(byFrame.found) << byFrame.reason;
+  EXPECT_EQ(byFrame.geometry.x0, 160);
+  // Nowhere: the gray search's reason.
+  const MazeFit none = findMazeInMedian(gray.data(), gray.data(), nullptr, width, height);
+  EXPECT_FALSE(none.found);
+  EXPECT_EQ(none.reason, inGray.reason);
+  EXPECT_FALSE(findMazeInMedian(nullptr, nullptr, nullptr, width, height).found);
 }
 
 TEST(FindMazeTest, FindsTheMazeInLabScenes) {

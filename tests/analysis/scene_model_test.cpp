@@ -85,6 +85,21 @@ TEST(SceneModelTest, GrayLevelsTruncateTheMean) {
   EXPECT_EQ(gray[2], 0);
 }
 
+TEST(SceneModelTest, WarmthLevelsAreHalfTheRedOverTheBlue) {
+  // red, green, blue -> (255 + red - blue) / 2, truncated
+  const uint8_t rgb[] = {255, 0, 0, 0, 255, 255, 100, 7, 100, 31, 200, 0};
+  uint8_t warmth[4] = {};
+  warmthLevels(rgb, 4, warmth);
+  EXPECT_EQ(warmth[0], 255);
+  EXPECT_EQ(warmth[1], 0);
+  EXPECT_EQ(warmth[2], 127);
+  EXPECT_EQ(warmth[3], 143);
+  FrameSamples samples(2, 2, 1, SampleLevels::kWarmth);
+  ASSERT_TRUE(samples.add(rgb));
+  EXPECT_EQ(std::vector<uint8_t>(samples.plane(0), samples.plane(0) + 4),
+            std::vector<uint8_t>(warmth, warmth + 4));
+}
+
 TEST(SceneModelTest, MedianTakesTheMiddleLevelAndTheLowerOfTwo) {
   struct Case {
     std::vector<uint8_t> levels;
