@@ -10,10 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/scene_model.h"
-
 #include "analysis/frame_tracker.h"
 #include "analysis/regions.h"
+#include "analysis/scene_model.h"
 
 namespace {
 

@@ -123,15 +123,15 @@ VERDAXEL_SSSE3 int64_t analyseChunks(const uint8_t* __restrict source, uint8_t* 
   const ChunkConstants k = chunkConstants(invert, t);
   int64_t x = 0;
   for (; x + 18 <= count; x += 16) {
-    analyseChunk<kRemoveBackground, kExclude, kPictures>(source, rgb, background, exclude, gray, active, x,
-                                              k);
+    analyseChunk<kRemoveBackground, kExclude, kPictures>(source, rgb, background, exclude, gray,
+                                                         active, x, k);
   }
   // The last chunk may cover pixels done already; it writes them again with
   // the same values.
   if (x < count - 2) {
     x = count - 18;
-    analyseChunk<kRemoveBackground, kExclude, kPictures>(source, rgb, background, exclude, gray, active, x,
-                                              k);
+    analyseChunk<kRemoveBackground, kExclude, kPictures>(source, rgb, background, exclude, gray,
+                                                         active, x, k);
     x += 16;
   }
   return x;
@@ -161,13 +161,13 @@ void analyseRows(FrameTracker& tracker, uint8_t invert, uint8_t t) {
     int64_t done = 0;
 #ifdef VERDAXEL_X86_VECTORS
     if (chunks) {
-      done = analyseChunks<kRemoveBackground, kExclude, kPictures>(source, rgb, background, exclude, gray,
-                                                        active, width, invert, t);
+      done = analyseChunks<kRemoveBackground, kExclude, kPictures>(
+          source, rgb, background, exclude, gray, active, width, invert, t);
     }
 #endif
-    analyseSpan<kRemoveBackground, kExclude, kPictures>(source + 3 * done, rgb + 3 * done, background + done,
-                                             exclude + done, gray + done, active + done,
-                                             width - done, invert, t);
+    analyseSpan<kRemoveBackground, kExclude, kPictures>(
+        source + 3 * done, rgb + 3 * done, background + done, exclude + done, gray + done,
+        active + done, width - done, invert, t);
   }
 }
 
