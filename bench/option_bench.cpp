@@ -44,17 +44,13 @@ ScoreOptions plainOptions() {
   return options;
 }
 
-void BM_MazeOptionVsPlain(benchmark::State& state) {
-  const BenchMazeOption& option = kBenchMazeOptions[state.range(0)];
+// Times the scorer with the given options against a plain run.
+void timeAgainstPlain(benchmark::State& state, const ScoreOptions& with) {
   const std::string path = samplePath();
-  state.SetLabel(option.name);
   if (path.empty()) {
     state.SkipWithError("cannot write the video");
     return;
   }
-  ScoreOptions with = plainOptions();
-  option.apply(&with.settings);
-  with.mazeMask = with.settings.mazeMask;  // the scorer takes the mask from here
   double plainTotal = 0;
   double withTotal = 0;
   double plainCpu = 0;
@@ -82,8 +78,60 @@ void BM_MazeOptionVsPlain(benchmark::State& state) {
   state.counters["ratio"] = withTotal / plainTotal;
   state.counters["cpu_ratio"] = withCpu / plainCpu;
 }
+
+void BM_MazeOptionVsPlain(benchmark::State& state) {
+  const BenchMazeOption& option = kBenchMazeOptions[state.range(0)];
+  state.SetLabel(option.name);
+  ScoreOptions with = plainOptions();
+  option.apply(&with.settings);
+  with.mazeMask = with.settings.mazeMask;  // the scorer takes the mask from here
+  timeAgainstPlain(state, with);
+}
 BENCHMARK(BM_MazeOptionVsPlain)
     ->DenseRange(0, static_cast<int>(std::size(kBenchMazeOptions)) - 1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// What real footage asks for, each by itself against the plain run: the
+// median background, the animal's values measured (against the background
+// frame the plain run saves), the maze found, and --auto, which is all of
+// them with the maze mask.
+struct AutoOption {
+  const char* name;
+  void (*apply)(ScoreOptions*);
+};
+const AutoOption kAutoOptions[] = {
+    {"background-median",
+     [](ScoreOptions* o) {
+       o->backgroundAt.reset();
+       o->medianBackground = true;
+     }},
+    {"animal-auto", [](ScoreOptions* o) { o->autoAnimal = true; }},
+    {"thresholds-auto",
+     [](ScoreOptions* o) {
+       o->autoPixelThreshold = true;
+       o->autoPixelCountThreshold = true;
+     }},
+    {"auto-maze", [](ScoreOptions* o) { o->autoMaze = true; }},
+    {"auto",
+     [](ScoreOptions* o) {
+       o->backgroundAt.reset();
+       o->medianBackground = true;
+       o->autoAnimal = o->autoPixelThreshold = o->autoPixelCountThreshold = true;
+       o->autoMaze = true;
+     }},
+};
+
+void BM_AutoOptionVsPlain(benchmark::State& state) {
+  const AutoOption& option = kAutoOptions[state.range(0)];
+  state.SetLabel(option.name);
+  ScoreOptions with = plainOptions();
+  option.apply(&with);
+  timeAgainstPlain(state, with);
+}
+BENCHMARK(BM_AutoOptionVsPlain)
+    ->DenseRange(0, static_cast<int>(std::size(kAutoOptions)) - 1)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
