@@ -1163,10 +1163,7 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
       level[static_cast<size_t>(c + span)] = samples.empty() ? 1e9 : median(samples);
     }
     // The band of the floor's width that best has the floor's level.
-    double bestCost = 1e18;
-    int shift = 0;
-    const int reachShift = static_cast<int>(std::floor(half));
-    for (int d = -reachShift; d <= reachShift; ++d) {
+    auto bandCost = [&](int d) {  // the band d px off the edges' middle; < 0: none
       double cost = 0;
       int count = 0;
       for (int c = static_cast<int>(std::ceil(d - half + 1.5)); c <= d + half - 1.5; ++c) {
@@ -1174,8 +1171,16 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
         cost += std::abs(level[static_cast<size_t>(c + span)] - floorLevel);
         ++count;
       }
-      if (count > 0 && cost / count < bestCost) bestCost = cost / count, shift = d;
+      return count > 0 ? cost / count : -1.0;
+    };
+    double bestCost = 1e18;
+    int shift = 0;
+    const int reachShift = static_cast<int>(std::floor(half));
+    for (int d = -reachShift; d <= reachShift; ++d) {
+      const double cost = bandCost(d);
+      if (cost >= 0 && cost < bestCost) bestCost = cost, shift = d;
     }
+    const double edgesMiddle = (shut.a + shut.b) / 2;
     const std::vector<double>& s = closed == 0 ? p.across1 : p.across2;
     const std::vector<double> soft = softened(s);
     const double origin = closed == 0 ? p.origin1 : p.origin2;
@@ -1194,6 +1199,61 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
       if (both > strongest) strongest = both, a = x;
     }
     shut = {a, a + 2 * half};
+    // Where the open arms' floor edges end, on either side of the centre:
+    // at the closed arms' floor, whose own edges a wall in perspective may
+    // hide or mimic. Each side's end is the strongest rise of the edges'
+    // strength, summed over both edges, from the centre outwards.
+    const double mid = (shut.a + shut.b) / 2;
+    auto strength = [&](double t) {  // both open edges at t across the closed arms
+      double sum = 0;
+      for (const double edge : {open.a, open.b}) {
+        double most = 0;
+        for (double c = edge - 1.5; c <= edge + 1.5; c += 0.5) {
+          const Point q = across * t + along * c;
+          if (!fine.gx.inside(q)) return -1.0;
+          const double slope = fine.gx.sample(q) * along.x + fine.gy.sample(q) * along.y;
+          most = std::max(most, std::abs(slope));
+        }
+        sum += most;
+      }
+      return sum;
+    };
+    const double window = std::max(3.0, 0.6 * half);
+    auto endOf = [&](double side, double* contrast) {  // side: +1 or -1
+      double bestRise = -1, end = 0;
+      for (double d = 0.4 * half; d <= 1.6 * half; d += 0.5) {
+        double inner = 0, outer = 0;
+        int n = 0;
+        for (double e = 0.25; e <= window; e += 0.5, ++n) {
+          const double in = strength(mid + side * (d - e));
+          const double out = strength(mid + side * (d + e));
+          if (in < 0 || out < 0) return -1.0;
+          inner += in, outer += out;
+        }
+        const double rise = (outer - inner) / n;
+        if (rise > bestRise) bestRise = rise, end = d, *contrast = outer / std::max(inner, 1e-9);
+      }
+      return end;
+    };
+    // Either end may lie a wall's thickness out (the wall's foot hidden by
+    // its top, or looking like the floor), or well in where a wall's top
+    // leans over the corner (a camera off the maze's centre). So the middle
+    // between the ends moves the band only when both are sharp, neither lies
+    // well inside R, they move it by a good share of R, and the band they
+    // place has the floor's level about as well as the best band does.
+    double contrastA = 0, contrastB = 0;
+    const double endA = endOf(-1, &contrastA);
+    const double endB = endOf(1, &contrastB);
+    const double move = (endB - endA) / 2;
+    const double movedCost = bandCost(static_cast<int>(std::lround(mid + move - edgesMiddle)));
+    const double inside = options.edgeEndInside * half + 1.5;
+    if (endA > 0 && endB > 0 && std::min(contrastA, contrastB) >= options.edgeEndContrast &&
+        std::min(endA, endB) >= half - inside &&
+        std::abs((endA + endB) / 2 - half) <= std::max(2.0, options.edgeEndTolerance * half) &&
+        std::abs(move) >= options.edgeEndMove * half &&
+        movedCost >= 0 && movedCost <= options.edgeEndLevelFit * bestCost) {
+      shut = {shut.a + move, shut.b + move};
+    }
   }
   best.cross.centre = axes.e1 * ((e1.a + e1.b) / 2) + axes.e2 * ((e2.a + e2.b) / 2);
   best.cross.r1 = (e1.b - e1.a) / 2;

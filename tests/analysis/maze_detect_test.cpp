@@ -434,6 +434,13 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
       // their edges bound, wider than the open arms', tells the pairs apart.
       {"-60 deg, 360 x 288, light animal", 360, 288, -60, 192.6, 148.32, 11, 110, false, 194,
        ArmMaterial::kWood, "walls widen the arms"},
+      // Closed arms whose floor's level alone places them a few pixels off
+      // (grain across them, wall faces in perspective beside them): where
+      // the open arms' floor edges end beside the centre places them.
+      {"-89 deg, closed floor's level off its middle", 640, 480, -89, 348.8, 256.8, 22, 200, true,
+       13},
+      {"-30 deg, 360 x 288, closed floor's level off its middle", 360, 288, -30, 174.6, 149.76, 11,
+       110, false, 196},
   };
   double worstCentre = 0, worstR = 0, worstAngle = 0;
   for (const Scene& c : scenes) {
