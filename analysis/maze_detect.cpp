@@ -17,6 +17,8 @@
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
+// The closed-pair rule that only guesses: no walls told the pairs apart.
+constexpr char kGuessedPair[] = "nearer the vertical";
 
 __attribute__((format(printf, 1, 2))) std::string printed(const char* format, ...) {
   char text[256];
@@ -1093,7 +1095,7 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     fit.closedRule = "walls widen the arms";
   } else {
     closed = std::abs(angle2) <= std::abs(angle1) ? 0 : 1;
-    fit.closedRule = "nearer the vertical";
+    fit.closedRule = kGuessedPair;
   }
   fit.wallEvidence[0] = evidence[closed];
   fit.wallEvidence[1] = evidence[1 - closed];
@@ -1297,21 +1299,39 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
   return fit;
 }
 
+namespace {
+
+// The gray levels' fit, or where they show no maze or only guess the closed
+// pair (rule "nearer the vertical"), the colours' fit: a maze that stands
+// out by colour rather than brightness (wood on a blue-gray desk), or whose
+// walls show in colour alone. The colours' fit replaces a guess only when it
+// is the same cross and its walls, not a guess, told the pairs apart.
+MazeFit levelsElseColours(MazeFit byLevel, const MazeFit& byColour) {
+  if (!byColour.found) return byLevel;
+  if (!byLevel.found) return byColour;
+  if (byLevel.closedRule != kGuessedPair || byColour.closedRule == kGuessedPair) return byLevel;
+  const double r = std::max(byLevel.r, byColour.r);
+  const bool sameCross =
+      std::hypot(byLevel.x0 - byColour.x0, byLevel.y0 - byColour.y0) <= 0.5 * r &&
+      std::abs(byLevel.r - byColour.r) <= 0.25 * r &&
+      std::abs(std::remainder(byLevel.angle - byColour.angle, 90.0)) <= 2;
+  return sameCross ? byColour : byLevel;
+}
+
+}  // namespace
+
 MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions& options) {
   MazeFit refused;
   refused.reason = fitSizeProblem(rgb, width, height, options);
   if (!refused.reason.empty()) return refused;
-  const MazeFit byLevel = findMazeInGray(grayLevels(rgb, width, height).data(), width, height, options);
-  if (byLevel.found) return byLevel;
-  // A maze may stand out from its surround by colour rather than by
-  // brightness (wood on a blue-gray desk): the warm-cold difference
-  // (red - blue) is searched the same way.
+  MazeFit byLevel = findMazeInGray(grayLevels(rgb, width, height).data(), width, height, options);
+  if (byLevel.found && byLevel.closedRule != kGuessedPair) return byLevel;
+  // The warm-cold difference (red - blue), searched the same way.
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   std::vector<uint8_t> warmth(count);
   warmthLevels(rgb, static_cast<int64_t>(count), warmth.data());
-  MazeFit byColour = findMazeInGray(warmth.data(), width, height, options);
-  if (byColour.found) return byColour;
-  return byLevel;
+  return levelsElseColours(std::move(byLevel),
+                           findMazeInGray(warmth.data(), width, height, options));
 }
 
 MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
@@ -1319,9 +1339,10 @@ MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
   MazeFit fit;
   fit.reason = "no picture to search";
   if (median != nullptr) fit = findMazeInGray(median, width, height);
-  if (!fit.found && warmthMedian != nullptr) {
-    MazeFit byColour = findMazeInGray(warmthMedian, width, height);
-    if (byColour.found) return byColour;
+  if ((!fit.found || fit.closedRule == kGuessedPair) && warmthMedian != nullptr) {
+    const bool guessed = fit.found;
+    fit = levelsElseColours(std::move(fit), findMazeInGray(warmthMedian, width, height));
+    if (fit.found && !guessed) return fit;
   }
   if (!fit.found && colourFrame != nullptr) {
     MazeFit inFrame = findMaze(colourFrame, width, height);

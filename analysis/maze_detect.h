@@ -143,7 +143,9 @@ MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
 //
 // In a colour picture the maze may stand out by colour rather than by
 // brightness (wood on a blue-gray desk): when the gray levels show no maze,
-// findMaze searches the warm-cold difference (red - blue) the same way.
+// findMaze searches the warm-cold difference (red - blue) the same way. It
+// does so too when the gray levels only guess the closed pair, and takes the
+// colours' fit when that is the same cross and its walls told the pairs apart.
 //
 // Nothing is guessed: the result is "not found" with a reason for a missing,
 // too large or featureless picture, no pair of parallel arm edges, two arm
@@ -211,7 +213,8 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height,
 // the median's gray levels (no animal, no hand, little noise), else in the
 // median of the frames' warmth (warmthLevels), where a maze that stands out
 // from its surround by colour alone shows, else in the last colour frame
-// sampled. median and warmthMedian: one byte per pixel; colourFrame: three,
+// sampled. A closed pair the gray levels only guess is taken from the
+// warmth's fit as findMaze takes it. median and warmthMedian: one byte per pixel; colourFrame: three,
 // as findMaze takes; any may be null.
 MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
                          const uint8_t* colourFrame, int width, int height);

@@ -441,6 +441,9 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
        13},
       {"-30 deg, 360 x 288, closed floor's level off its middle", 360, 288, -30, 174.6, 149.76, 11,
        110, false, 196},
+      // Walls that hardly show in the gray levels, which only guess the
+      // pair (the wrong one), but plainly in colour.
+      {"-60 deg, walls plain in colour only", 640, 480, -60, 332.8, 232.8, 22, 200, true, 14},
   };
   double worstCentre = 0, worstR = 0, worstAngle = 0;
   for (const Scene& c : scenes) {
@@ -483,6 +486,38 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
   }
   std::printf("worst errors: centre %.2f px, R %.2f px, angle %.2f deg\n", worstCentre, worstR,
               worstAngle);
+}
+
+TEST(FindMazeTest, MedianSearchTakesThePairFromTheWarmthsWallsOverAGuess) {
+  // Walls that hardly show in the gray levels, which take the wrong pair by
+  // the rule "nearer the vertical"; in the warmth they show.
+  LabScene scene;
+  scene.seed = 14;
+  scene.width = 640;
+  scene.height = 480;
+  scene.angle = -60;
+  scene.centerX = 332.8;
+  scene.centerY = 232.8;
+  sizeLabMaze(scene, 22, 200);
+  const LabScenePainter painter(scene);
+  const size_t pixels = static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height);
+  std::vector<uint8_t> rgb(pixels * 3), gray(pixels), warmth(pixels);
+  painter.paintEmpty(rgb.data(), 3 * scene.width);
+  grayLevels(rgb.data(), static_cast<int64_t>(pixels), gray.data());
+  warmthLevels(rgb.data(), static_cast<int64_t>(pixels), warmth.data());
+  const MazeFit guess = findMazeInMedian(gray.data(), nullptr, nullptr, scene.width, scene.height);
+  ASSERT_TRUE(guess.found) << guess.reason;
+  EXPECT_EQ(guess.closedRule, "nearer the vertical");
+  EXPECT_GT(angleApart(guess.angle, -60, 180), 80) << guess.angle;
+
+  const MazeFit fit =
+      findMazeInMedian(gray.data(), warmth.data(), nullptr, scene.width, scene.height);
+  ASSERT_TRUE(fit.found) << fit.reason;
+  EXPECT_EQ(fit.closedRule, "walls");
+  EXPECT_LT(angleApart(fit.angle, -60, 180), 1) << fit.angle;
+  EXPECT_NEAR(fit.x0, 332.8, 2);
+  EXPECT_NEAR(fit.y0, 232.8, 2);
+  EXPECT_NEAR(fit.r, 22, 2);
 }
 
 }  // namespace
