@@ -1023,12 +1023,16 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
         const double least = options.minArmLength * halves[k];
         if (v.arms[k].length < least || v.arms[k].share < options.minEdgeShare) {
           armsOk = false;
+          const double at = foldedAngle(std::atan2(dirs[k].x, -dirs[k].y) * 180 / kPi);
           if (verified.empty() && &c == &ways.front())
-            failure = printed(
-                "not a plus: an arm at %.1f deg shows its edges over %.0f px of "
-                "the %.0f px needed (%.0f%% of its length)",
-                foldedAngle(std::atan2(dirs[k].x, -dirs[k].y) * 180 / kPi),
-                v.arms[k].length * scale, least * scale, 100 * v.arms[k].share);
+            failure = v.arms[k].length < least
+                          ? printed("not a plus: an arm at %.1f deg shows its edges over %.0f px, "
+                                    "less than the %.0f px needed",
+                                    at, v.arms[k].length * scale, least * scale)
+                          : printed("not a plus: an arm at %.1f deg shows both its edges along "
+                                    "only %.0f%% of its %.0f px (%.0f%% needed)",
+                                    at, 100 * v.arms[k].share, v.arms[k].length * scale,
+                                    100 * options.minEdgeShare);
         }
       }
       // A plus's arms are alike: none much shorter than the longest, unless

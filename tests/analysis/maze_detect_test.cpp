@@ -349,12 +349,14 @@ TEST(FindMazeTest, RefusesPicturesWithoutAPlus) {
   // name, width, height, x0, y0, rClosed, rOpen, up, down, left, right, noise, degrees,
   // floor, arm, closed arms drawn, open arms drawn
   const Refusal cases[] = {
-      {"uniform", {"", 640, 480, 320, 240, 30, 30, 200, 200, 300, 300, 0, 0, 128, 128}, ""},
-      {"noise only", {"", 640, 480, 320, 240, 30, 30, 200, 200, 300, 300, 30, 0, 128, 128}, ""},
+      {"uniform", {"", 640, 480, 320, 240, 30, 30, 200, 200, 300, 300, 0, 0, 128, 128},
+       "no straight edges"},
+      {"noise only", {"", 640, 480, 320, 240, 30, 30, 200, 200, 300, 300, 30, 0, 128, 128},
+       "no straight edges"},
       {"one band",
        {"", 640, 480, 320, 240, 30, 30, 220, 220, 300, 300, 10, 20, 40, 170, true, false},
-       ""},
-      {"a square", {"", 640, 480, 320, 240, 60, 60, 60, 60, 60, 60, 5, 10}, ""},
+       "shows both its edges along only"},
+      {"a square", {"", 640, 480, 320, 240, 60, 60, 60, 60, 60, 60, 5, 10}, "px, less than the"},
   };
   uint32_t seed = 900;
   for (const Refusal& c : cases) {
@@ -362,7 +364,7 @@ TEST(FindMazeTest, RefusesPicturesWithoutAPlus) {
     const std::vector<uint8_t> rgb = draw(c.drawing, seed++);
     const MazeFit fit = findMaze(rgb.data(), c.drawing.width, c.drawing.height);
     EXPECT_FALSE(fit.found) << fit.x0 << ", " << fit.y0 << " r " << fit.r << " angle " << fit.angle;
-    EXPECT_FALSE(fit.reason.empty());
+    EXPECT_NE(fit.reason.find(c.reasonHas), std::string::npos) << fit.reason;
   }
   const std::vector<uint8_t> pixels(3 * 64 * 64, 0);
   EXPECT_FALSE(findMaze(nullptr, 64, 64).found);
