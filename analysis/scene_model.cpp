@@ -66,6 +66,13 @@ void warmthLevels(const uint8_t* rgb, int64_t pixels, uint8_t* warmth) {
   }
 }
 
+int medianFrameCount(int64_t pixels, int planes) {
+  if (pixels <= 0 || planes <= 0) return kMedianFrames;
+  const int64_t fit = kSampleBytes / pixels / planes;
+  if (fit < kLeastMedianFrames) return 0;
+  return static_cast<int>(std::min<int64_t>(fit, kMedianFrames));
+}
+
 FrameSamples::FrameSamples(int32_t width, int32_t height, int capacity, SampleLevels levels)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),

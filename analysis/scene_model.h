@@ -18,6 +18,19 @@
 // searched in them (19 MB).
 constexpr int kMedianFrames = 31;
 
+// The frames are held in memory all at once: at most this many bytes of
+// them a video, its gray and warmth levels together. A picture too large
+// for kMedianFrames of them gets fewer (a 8192 x 8192 picture's gray levels
+// 16), and one too large for kLeastMedianFrames none: a batch scoring a
+// huge video beside others must not run the machine out of memory.
+constexpr int64_t kSampleBytes = int64_t{1} << 30;
+constexpr int kLeastMedianFrames = 9;
+
+// The frames a median background of pictures of the given pixels takes,
+// keeping planes levels of each (1: gray, 2: gray and warmth); 0 when
+// fewer than kLeastMedianFrames fit in kSampleBytes.
+int medianFrameCount(int64_t pixels, int planes);
+
 // Share of the animal's typical pixel count that the automatic pixel count
 // threshold asks for: a quarter of the body still decides while the rest is
 // hidden under a wall seen in perspective, rears out of the picture or is
@@ -59,6 +72,7 @@ class FrameSamples {
   bool add(const uint8_t* rgb);
 
   int count() const { return count_; }
+  int capacity() const { return capacity_; }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
   int64_t pixels() const { return static_cast<int64_t>(width_) * height_; }

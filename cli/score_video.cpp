@@ -123,13 +123,13 @@ bool truncated(const FramesEnd& frames, double streamLength) {
   return frames.known && streamLength - frames.end > kTruncationMargin;
 }
 
-// Grabs kMedianFrames frames spread over [from, to) and keeps their gray
+// Grabs samples' capacity of frames spread over [from, to) and keeps their gray
 // levels, and their warmth levels in *warmth when it has room for them;
 // frames past the end of a truncated video are left out. False when no
 // frame could be read.
 bool sampleFrames(FrameTracker& tracker, const AnalysisSettings& settings, double from, double to,
                   FramesEnd* frames, FrameSamples* samples, FrameSamples* warmth) {
-  for (double t : sampleTimes(from, to, kMedianFrames)) {
+  for (double t : sampleTimes(from, to, samples->capacity())) {
     if (truncated(*frames, tracker.streamLength) && !(frames->end > t)) break;
     if (!processFrame(tracker, settings, t)) continue;
     noteFramesEnd(tracker, frames);
@@ -241,13 +241,21 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
 
   // The span the run will score, which the median's frames are spread over.
   const double spanEnd = std::min(tracker.streamLength, options.start + kRecordTimeLimit);
-  FrameSamples samples(options.measuresAnimal() || options.usesMedian() ? tracker.width : 0,
-                       options.measuresAnimal() || options.usesMedian() ? tracker.height : 0,
-                       kMedianFrames);
+  const bool sampling = options.measuresAnimal() || options.usesMedian();
   // The maze is searched in the median's warmth too (findMazeInMedian).
   const bool keepsWarmth = options.autoMaze && options.usesMedian();
-  FrameSamples warmth(keepsWarmth ? tracker.width : 0, keepsWarmth ? tracker.height : 0,
-                      kMedianFrames, SampleLevels::kWarmth);
+  const int sampled = medianFrameCount(tracker.pixelCount, keepsWarmth ? 2 : 1);
+  if (sampling && sampled == 0) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "frames of %dx%d are too large to keep %d of them for the median background",
+                  tracker.width, tracker.height, kLeastMedianFrames);
+    result.error = text;
+    return result;
+  }
+  FrameSamples samples(sampling ? tracker.width : 0, sampling ? tracker.height : 0, sampled);
+  FrameSamples warmth(keepsWarmth ? tracker.width : 0, keepsWarmth ? tracker.height : 0, sampled,
+                      SampleLevels::kWarmth);
   if (samples.pixels() > 0 &&
       !sampleFrames(tracker, settings, options.start, spanEnd, &frames, &samples, &warmth)) {
     result.error = "cannot read frames for the median background";

@@ -76,6 +76,34 @@ TEST(SceneModelTest, SampleTimesSpreadEvenlyOverTheSpan) {
   EXPECT_TRUE(sampleTimes(0, 10, 0).empty());
 }
 
+TEST(SceneModelTest, MedianFramesFitTheMemoryAllowed) {
+  struct Case {
+    int64_t width, height;
+    int planes;
+    int frames;
+  };
+  const Case cases[] = {
+      {640, 480, 2, kMedianFrames},     // 19 MB
+      {3840, 2160, 2, kMedianFrames},   // 4K, gray and warmth: 514 MB
+      {8192, 4096, 1, kMedianFrames},   // 1 GiB / 32 Mi: 32 fit
+      {8192, 8192, 1, 16},              // 64 Mi levels a frame
+      {8192, 4096, 2, 16},
+      {8192, 8192, 2, 0},               // 8 fit: fewer than kLeastMedianFrames
+      {16384, 4096, 2, 0},
+      {1, 1, 1, kMedianFrames},
+      {0, 480, 1, kMedianFrames},       // nothing to keep
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(medianFrameCount(c.width * c.height, c.planes), c.frames)
+        << c.width << "x" << c.height << ", " << c.planes << " planes";
+    const int frames = medianFrameCount(c.width * c.height, c.planes);
+    if (frames > 0 && c.width > 0) {
+      EXPECT_GE(frames, kLeastMedianFrames);
+      EXPECT_LE(c.width * c.height * c.planes * frames, kSampleBytes);
+    }
+  }
+}
+
 TEST(SceneModelTest, GrayLevelsTruncateTheMean) {
   const uint8_t rgb[] = {10, 20, 31, 255, 255, 255, 0, 0, 2};
   uint8_t gray[3] = {};
