@@ -1192,7 +1192,9 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     const double origin = closed == 0 ? p.origin1 : p.origin2;
     const double middle = (shut.a + shut.b) / 2 + shift;
     // The edges of that band: where the two, the floor's width apart, are
-    // strongest together, within three pixels of the band.
+    // strongest together, within three pixels of the band, among the bands
+    // that have the floor's level about as well as the best (a wall's foot
+    // or face beside the floor may make a stronger pair a few pixels off).
     auto at = [&](double x) {  // the profile between bins
       const double f = x - origin;
       const auto i = static_cast<size_t>(std::clamp(f, 0.0, static_cast<double>(soft.size() - 2)));
@@ -1201,6 +1203,8 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     };
     double strongest = -1, a = middle - half;
     for (double x = middle - half - 3; x <= middle - half + 3; x += 0.25) {
+      const double cost = bandCost(static_cast<int>(std::lround(x + half - edgesMiddle)));
+      if (!(cost >= 0 && cost <= options.floorLevelFit * bestCost)) continue;
       const double both = at(x) + at(x + 2 * half);
       if (both > strongest) strongest = both, a = x;
     }
@@ -1257,7 +1261,7 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
         std::min(endA, endB) >= half - inside &&
         std::abs((endA + endB) / 2 - half) <= std::max(2.0, options.edgeEndTolerance * half) &&
         std::abs(move) >= options.edgeEndMove * half &&
-        movedCost >= 0 && movedCost <= options.edgeEndLevelFit * bestCost) {
+        movedCost >= 0 && movedCost <= options.floorLevelFit * bestCost) {
       shut = {shut.a + move, shut.b + move};
     }
   }

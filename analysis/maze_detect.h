@@ -137,7 +137,8 @@ MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
 //
 // With walls, the open arms' edges are the floor's own and give R; the closed
 // arms' floor is the band of that width between their edges that best has
-// the open floor's level. Where the open arms' edges end beside the centre
+// the open floor's level, its edges the strongest pair among the bands
+// that have it about as well. Where the open arms' edges end beside the centre
 // is where the closed arms' floor begins: when both ends are sharp and move
 // the band by a good share of R, they place it instead.
 //
@@ -171,18 +172,21 @@ struct MazeFitOptions {
   // and by at least minWallWidening pixels of half-width.
   double wallWidening = 0.15;
   double minWallWidening = 1.5;
-  // With walls, where the open arms' floor edges end beside the centre
-  // places the closed arms' floor: the ends move the floor's band when the
-  // edges are this many times stronger beyond each end than before it, no
-  // end lies more than edgeEndInside of R (+ 1.5 px) inside R, the ends lie
-  // 2 R apart (give or take edgeEndTolerance of R, or 2 px), they move the
-  // band by at least edgeEndMove of R, and the band they place is off the
-  // floor's level by at most edgeEndLevelFit times the best band's.
+  // With walls, the closed arms' floor is a band of the open arms' width
+  // whose level is off the open floor's by at most this many times the
+  // best band's (its edges then the strongest pair of such bands).
+  double floorLevelFit = 1.25;
+  // Where the open arms' floor edges end beside the centre places the
+  // closed arms' floor: the ends move the floor's band when the edges are
+  // this many times stronger beyond each end than before it, no end lies
+  // more than edgeEndInside of R (+ 1.5 px) inside R, the ends lie 2 R
+  // apart (give or take edgeEndTolerance of R, or 2 px), they move the band
+  // by at least edgeEndMove of R, and the band they place fits the floor's
+  // level (floorLevelFit).
   double edgeEndContrast = 3;
   double edgeEndInside = 0.2;
   double edgeEndTolerance = 0.25;
   double edgeEndMove = 0.1;
-  double edgeEndLevelFit = 1.25;
   double ambiguity = 0.9;        // a second orientation scoring this share of the best refuses
   int64_t maxPixels = int64_t{64} * 1024 * 1024;  // larger frames are refused
 };

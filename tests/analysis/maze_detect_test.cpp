@@ -443,6 +443,10 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
        13},
       {"-30 deg, 360 x 288, closed floor's level off its middle", 360, 288, -30, 174.6, 149.76, 11,
        110, false, 196},
+      // Beside the closed floor, a few pixels off it, a pair of edges the
+      // floor's width apart stronger than its own.
+      {"60 deg, 360 x 288, a stronger pair beside the floor", 360, 288, 60, 185.4, 136.8, 11, 110,
+       true, 10},
       // Walls that hardly show in the gray levels, which only guess the
       // pair (the wrong one), but plainly in colour.
       {"-60 deg, walls plain in colour only", 640, 480, -60, 332.8, 232.8, 22, 200, true, 14},
