@@ -139,8 +139,9 @@ MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
 // arms' floor is the band of that width between their edges that best has
 // the open floor's level, its edges the strongest pair among the bands
 // that have it about as well. Where the open arms' edges end beside the centre
-// is where the closed arms' floor begins: when both ends are sharp and move
-// the band by a good share of R, they place it instead.
+// is where the closed arms' floor begins: when both ends are sharp, move the
+// band by a good share of R and place it where the floor's level holds,
+// they place it instead.
 //
 // In a colour picture the maze may stand out by colour rather than by
 // brightness (wood on a blue-gray desk): when the gray levels show no maze,
@@ -218,7 +219,7 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height,
 // median of the frames' warmth (warmthLevels), where a maze that stands out
 // from its surround by colour alone shows, else in the last colour frame
 // sampled. A closed pair the gray levels only guess is taken from the
-// warmth's fit as findMaze takes it. median and warmthMedian: one byte per pixel; colourFrame: three,
-// as findMaze takes; any may be null.
+// warmth's fit as findMaze takes it. median and warmthMedian: one byte per
+// pixel; colourFrame: three, as findMaze takes; any may be null.
 MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
                          const uint8_t* colourFrame, int width, int height);

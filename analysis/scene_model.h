@@ -20,9 +20,10 @@ constexpr int kMedianFrames = 31;
 
 // The frames are held in memory all at once: at most this many bytes of
 // them a video, its gray and warmth levels together. A picture too large
-// for kMedianFrames of them gets fewer (a 8192 x 8192 picture's gray levels
-// 16), and one too large for kLeastMedianFrames none: a batch scoring a
-// huge video beside others must not run the machine out of memory.
+// for kMedianFrames of them gets fewer (an 8192 x 8192 picture's gray
+// levels 16), and one too large for kLeastMedianFrames none: a batch
+// scoring a huge video beside others must not run the machine out of
+// memory.
 constexpr int64_t kSampleBytes = int64_t{1} << 30;
 constexpr int kLeastMedianFrames = 9;
 
