@@ -409,17 +409,6 @@ std::string sizeProblem(const uint8_t* data, int width, int height,
   return {};
 }
 
-// The pipeline's gray level, (red + green + blue) / 3, of each pixel.
-std::vector<uint8_t> grayLevels(const uint8_t* rgb, int width, int height) {
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  std::vector<uint8_t> gray(count);
-  for (size_t i = 0; i < count; ++i) {
-    const unsigned sum = unsigned{rgb[3 * i]} + rgb[3 * i + 1] + rgb[3 * i + 2];
-    gray[i] = static_cast<uint8_t>(sum / 3);
-  }
-  return gray;
-}
-
 }  // namespace
 
 MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
@@ -493,7 +482,9 @@ MazeDetection detectMaze(const uint8_t* rgb, int width, int height,
   MazeDetection refused;
   refused.reason = sizeProblem(rgb, width, height, options);
   if (!refused.reason.empty()) return refused;
-  const std::vector<uint8_t> gray = grayLevels(rgb, width, height);
+  const int64_t count = int64_t{width} * height;
+  std::vector<uint8_t> gray(static_cast<size_t>(count));
+  grayLevels(rgb, count, gray.data());
   return detectMazeInGray(gray.data(), width, height, options);
 }
 
@@ -1190,7 +1181,7 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     const std::vector<double>& s = closed == 0 ? p.across1 : p.across2;
     const std::vector<double> soft = softened(s);
     const double origin = closed == 0 ? p.origin1 : p.origin2;
-    const double middle = (shut.a + shut.b) / 2 + shift;
+    const double middle = edgesMiddle + shift;
     // The edges of that band: where the two, the floor's width apart, are
     // strongest together, within three pixels of the band, among the bands
     // that have the floor's level about as well as the best (a wall's foot
@@ -1332,14 +1323,15 @@ MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions
   MazeFit refused;
   refused.reason = fitSizeProblem(rgb, width, height, options);
   if (!refused.reason.empty()) return refused;
-  MazeFit byLevel = findMazeInGray(grayLevels(rgb, width, height).data(), width, height, options);
+  const int64_t count = int64_t{width} * height;
+  std::vector<uint8_t> levels(static_cast<size_t>(count));
+  grayLevels(rgb, count, levels.data());
+  MazeFit byLevel = findMazeInGray(levels.data(), width, height, options);
   if (byLevel.found && byLevel.closedRule != kGuessedPair) return byLevel;
   // The warm-cold difference (red - blue), searched the same way.
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  std::vector<uint8_t> warmth(count);
-  warmthLevels(rgb, static_cast<int64_t>(count), warmth.data());
+  warmthLevels(rgb, count, levels.data());
   return levelsElseColours(std::move(byLevel),
-                           findMazeInGray(warmth.data(), width, height, options));
+                           findMazeInGray(levels.data(), width, height, options));
 }
 
 MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,

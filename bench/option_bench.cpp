@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/maze_options.h"
+#include "cli/options.h"
 #include "cli/score_video.h"
 #include "tools/maze_scene.h"
 
@@ -93,42 +95,36 @@ BENCHMARK(BM_MazeOptionVsPlain)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-// What real footage asks for, each by itself against the plain run: the
-// median background, the animal's values measured (against the background
-// frame the plain run saves), the maze found, and --auto, which is all of
-// them with the maze mask.
+// What real footage asks for, each by itself against the plain run, as the
+// scorer's command line gives it: the median background, the animal's
+// values measured (against the background frame the plain run saves), the
+// maze found, and --auto, which is all of them with the maze mask.
 struct AutoOption {
   const char* name;
-  void (*apply)(ScoreOptions*);
+  std::vector<const char*> arguments;
 };
 const AutoOption kAutoOptions[] = {
-    {"background-median",
-     [](ScoreOptions* o) {
-       o->backgroundAt.reset();
-       o->medianBackground = true;
-     }},
-    {"animal-auto", [](ScoreOptions* o) { o->autoAnimal = true; }},
+    {"background-median", {"--background-at", "median"}},
+    {"animal-auto", {"--background-at", "1", "--animal", "auto"}},
     {"thresholds-auto",
-     [](ScoreOptions* o) {
-       o->autoPixelThreshold = true;
-       o->autoPixelCountThreshold = true;
-     }},
-    {"auto-maze", [](ScoreOptions* o) { o->autoMaze = true; }},
-    {"auto",
-     [](ScoreOptions* o) {
-       o->backgroundAt.reset();
-       o->medianBackground = true;
-       o->autoAnimal = o->autoPixelThreshold = o->autoPixelCountThreshold = true;
-       o->autoMaze = true;
-     }},
+     {"--background-at", "1", "--pixel-threshold", "auto", "--pixel-count-threshold", "auto"}},
+    {"auto-maze", {"--background-at", "1", "--auto-maze"}},
+    {"auto", {"--auto"}},
 };
 
 void BM_AutoOptionVsPlain(benchmark::State& state) {
   const AutoOption& option = kAutoOptions[state.range(0)];
   state.SetLabel(option.name);
-  ScoreOptions with = plainOptions();
-  option.apply(&with);
-  timeAgainstPlain(state, with);
+  std::vector<const char*> argv{"verdaxel-score"};
+  argv.insert(argv.end(), option.arguments.begin(), option.arguments.end());
+  argv.push_back("video");
+  Options parsed;
+  const ParseResult result = parseOptions(static_cast<int>(argv.size()), argv.data(), &parsed);
+  if (result.outcome != ParseOutcome::kRun) {
+    state.SkipWithError(result.message.c_str());
+    return;
+  }
+  timeAgainstPlain(state, parsed.scoring);
 }
 BENCHMARK(BM_AutoOptionVsPlain)
     ->DenseRange(0, static_cast<int>(std::size(kAutoOptions)) - 1)
