@@ -35,6 +35,12 @@ MazeLayout mazeLayout(const AnalysisSettings& settings) {
   layout.r = truncateValue(settings.boundaryR);
   layout.armLength = truncateValue(settings.armLength);
   rotationFor(settings.angle, &layout.c, &layout.s);
+  if (settings.skew == 0) {
+    layout.c2 = layout.c;
+    layout.s2 = layout.s;
+  } else {
+    rotationFor(settings.angle + settings.skew, &layout.c2, &layout.s2);
+  }
   return layout;
 }
 
@@ -42,7 +48,7 @@ MazePoint toMaze(const MazeLayout& layout, int64_t x, int64_t y) {
   const int64_t dx = x - layout.x0;
   const int64_t dy = y - layout.y0;
   return {fixedToPixel(dx * layout.c + dy * layout.s + kHalf),
-          fixedToPixel(dy * layout.c - dx * layout.s + kHalf)};
+          fixedToPixel(dy * layout.c2 - dx * layout.s2 + kHalf)};
 }
 
 int regionOf(const MazeLayout& layout, MazePoint p) {
@@ -92,8 +98,17 @@ void markOffMaze(const MazeLayout& layout, int32_t width, int32_t height, uint8_
 }
 
 void toPicture(const MazeLayout& layout, double u, double v, double* x, double* y) {
-  const double c = static_cast<double>(layout.c) / static_cast<double>(kRotationOne);
-  const double s = static_cast<double>(layout.s) / static_cast<double>(kRotationOne);
-  *x = layout.x0 + u * c - v * s;
-  *y = layout.y0 + u * s + v * c;
+  const double one = static_cast<double>(kRotationOne);
+  const double c = static_cast<double>(layout.c) / one, s = static_cast<double>(layout.s) / one;
+  const double c2 = static_cast<double>(layout.c2) / one;
+  const double s2 = static_cast<double>(layout.s2) / one;
+  if (layout.c2 == layout.c && layout.s2 == layout.s) {  // square: a turn
+    *x = layout.x0 + u * c - v * s;
+    *y = layout.y0 + u * s + v * c;
+    return;
+  }
+  // u = dx c + dy s and v = dy c2 - dx s2, solved for dx and dy.
+  const double det = c * c2 + s * s2;
+  *x = layout.x0 + (u * c2 - v * s) / det;
+  *y = layout.y0 + (v * c + u * s2) / det;
 }

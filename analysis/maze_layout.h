@@ -11,15 +11,18 @@
 //     bits: c = lround(cos(a) * 65536), s = lround(sin(a) * 65536), where
 //     a = DEG * pi / 180 in double precision and lround rounds halves away
 //     from zero. DEG 0 gives c = 65536, s = 0; 90 gives c = 0, s = 65536;
-//     45 gives c = s = 46341.
+//     45 gives c = s = 46341. The open arms' axis, turned SKEW degrees
+//     further, gives c2 and s2 the same way from DEG + SKEW (computed in
+//     double precision); SKEW 0 gives c2 = c, s2 = s.
 //  3. Pixel (x, y) has the maze coordinates
 //        u = floor((dx * c + dy * s + 32768) / 65536)
-//        v = floor((dy * c - dx * s + 32768) / 65536)
+//        v = floor((dy * c2 - dx * s2 + 32768) / 65536)
 //     with dx = x - X0, dy = y - Y0, computed in 64-bit integers: (dx, dy)
 //     turned by -DEG and rounded to the nearest whole pixel, halves upward.
-//     u runs along the open arms (positive towards the right arm), v along
-//     the closed arms (positive towards the lower arm). With c = 65536 and
-//     s = 0, u = dx and v = dy exactly.
+//     u runs along the open arms (positive towards the right arm) and
+//     measures across the closed arms, v along the closed arms (positive
+//     towards the lower arm) and measures across the open arms. With c = c2
+//     = 65536 and s = s2 = 0, u = dx and v = dy exactly.
 //  4. The regions are the desktop program's half-open rectangles, taken in
 //     maze coordinates:
 //        upper   -R <= u < R,  v < -R
@@ -51,13 +54,15 @@ struct MazeLayout {
   int32_t armLength = 0;      // from the centre along each arm; 0: to the frame's edges
   int64_t c = kRotationOne;   // cos of the angle, fixed point
   int64_t s = 0;              // sin of the angle, fixed point
+  int64_t c2 = kRotationOne;  // cos and sin of the angle plus the skew (the open arms')
+  int64_t s2 = 0;
 
   // Whether the maze is turned at all: false exactly when the region rule is
   // the unturned rectangles'.
-  bool turned() const { return c != kRotationOne || s != 0; }
+  bool turned() const { return c != kRotationOne || s != 0 || c2 != kRotationOne || s2 != 0; }
   bool operator==(const MazeLayout& o) const {
     return x0 == o.x0 && y0 == o.y0 && r == o.r && armLength == o.armLength && c == o.c &&
-           s == o.s;
+           s == o.s && c2 == o.c2 && s2 == o.s2;
   }
   bool operator!=(const MazeLayout& o) const { return !(*this == o); }
 };

@@ -34,6 +34,11 @@ struct AnalysisSettings {
   // The closed arms' axis from the picture's vertical, clockwise, degrees
   // (-90 < angle <= 90); the regions turn with it (maze_layout.h).
   double angle = 0;
+  // How far the open arms' axis is turned beyond a quarter turn from the
+  // closed arms' axis, clockwise, degrees (-10 <= skew <= 10): the arms meet
+  // off square in the picture when the camera is not quite above the maze
+  // or the pixels are not square. The open arms' bounds turn with it.
+  double skew = 0;
   // Pixels from the centre along each arm that belong to the maze; 0: the
   // arms reach the frame's edges. Only the maze mask uses it.
   double armLength = 0;

@@ -227,8 +227,8 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options) {
 
   if (options->scoring.autoMaze && seen.boundary) {
     return usageError(
-        "--auto-maze finds X0, Y0 and R itself; leave out --x0, --y0 and --r (and --angle "
-        "and --arm-length, which it finds too)");
+        "--auto-maze finds X0, Y0 and R itself; leave out --x0, --y0 and --r (and --angle, "
+        "--skew and --arm-length, which it finds too)");
   }
   if (options->json && options->csvPath == "-") {
     return usageError("--json and --csv - would both write to standard output");

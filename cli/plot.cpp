@@ -261,8 +261,12 @@ void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) 
                 truncateValue(b.boundaryY0), truncateValue(b.boundaryR),
                 result.mazeFound ? " (found)" : "");
   lines.push_back(text);
-  if (b.angle != 0) {
+  if (b.angle != 0 || b.skew != 0) {
     std::snprintf(text, sizeof text, "Maze angle %.1f deg", b.angle);
+    lines.push_back(text);
+  }
+  if (b.skew != 0) {
+    std::snprintf(text, sizeof text, "Arms meet %.1f deg off square", b.skew);
     lines.push_back(text);
   }
   if (!result.whole()) lines.push_back(result.status());

@@ -250,7 +250,7 @@ std::string summaryTable(const std::vector<VideoResult>& results) {
   // Columns shown: the results, with the boundary before the status.
   std::vector<std::string> heading;
   for (const ResultColumn& column : kResultColumns) heading.push_back(column.heading);
-  if (boundaryColumn) heading.insert(heading.begin() + kStatusColumn, "Maze X0,Y0,R,angle,L");
+  if (boundaryColumn) heading.insert(heading.begin() + kStatusColumn, "Maze X0,Y0,R,angle,skew,L");
   const size_t statusAt = heading.size() - 1;
   std::vector<std::vector<std::string>> rows;
   rows.reserve(results.size() + 1);

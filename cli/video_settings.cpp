@@ -70,20 +70,34 @@ bool parseYesNo(const std::string& text, bool* out) {
   return true;
 }
 
-// The maze's angle in degrees: a decimal number with an optional sign,
-// above -90 and up to 90.
-bool readAngle(const std::string& text, double* out, std::string* problem) {
+// Degrees: a decimal number with an optional sign.
+bool readDegrees(const std::string& text, double* out) {
   const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (!parseSeconds(text.substr(digits), out)) return false;
+  if (text[0] == '-') *out = -*out;
+  return true;
+}
+
+// The maze's angle in degrees, above -90 and up to 90.
+bool readAngle(const std::string& text, double* out, std::string* problem) {
   double value = 0;
-  if (parseSeconds(text.substr(digits), &value)) {
-    if (text[0] == '-') value = -value;
-    if (-90 < value && value <= 90) {
-      *out = value;
-      return true;
-    }
+  if (readDegrees(text, &value) && -90 < value && value <= 90) {
+    *out = value;
+    return true;
   }
   *problem = "expected degrees above -90 and up to 90 (such as 30 or -12.5), got " +
              inQuotes(text);
+  return false;
+}
+
+// How far the arms meet off square, degrees from -10 to 10.
+bool readSkew(const std::string& text, double* out, std::string* problem) {
+  double value = 0;
+  if (readDegrees(text, &value) && -10 <= value && value <= 10) {
+    *out = value;
+    return true;
+  }
+  *problem = "expected degrees from -10 to 10 (such as 2.5 or -3), got " + inQuotes(text);
   return false;
 }
 
@@ -454,6 +468,13 @@ std::vector<VideoSetting> makeTable() {
                        "the closed arms' axis from the picture's vertical,\n"
                        "clockwise, degrees (-90 < DEG <= 90); the regions\n"
                        "turn about X0, Y0")},
+          SettingRole::kBoundary),
+      row(numberSetting("skew", readSkew, [](auto& o) -> auto& { return o.settings.skew; }),
+          {valueOption("--skew DEG",
+                       "the open arms' axis turned this much further than\n"
+                       "square to the closed arms', clockwise, degrees\n"
+                       "(-10 to 10): a camera not quite above the maze, or\n"
+                       "pixels that are not square")},
           SettingRole::kBoundary),
       row(wholeSetting("arm_length", 0, kMaxFrameSide,
                        [](auto& o) -> auto& { return o.settings.armLength; }),

@@ -3,19 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "analysis/regions.h"
 
 namespace {
 
-MazeLayout layoutOf(int32_t x0, int32_t y0, int32_t r, double angle, int32_t armLength = 0) {
+MazeLayout layoutOf(int32_t x0, int32_t y0, int32_t r, double angle, int32_t armLength = 0,
+                    double skew = 0) {
   AnalysisSettings s;
   s.boundaryX0 = x0;
   s.boundaryY0 = y0;
   s.boundaryR = r;
   s.angle = angle;
   s.armLength = armLength;
+  s.skew = skew;
   return mazeLayout(s);
 }
 
@@ -71,6 +74,14 @@ TEST(MazeLayoutTest, AngleAsFixedPointRotation) {
   EXPECT_FALSE(layoutOf(10, 10, 3, 0).turned());
   EXPECT_FALSE(layoutOf(10, 10, 3, 0.0001).turned());  // rounds to no turn at all
   EXPECT_TRUE(layoutOf(10, 10, 3, 0.01).turned());
+  // A skew turns the open arms' axis alone: from the angle plus the skew.
+  const MazeLayout skewed = layoutOf(10, 10, 3, 30, 0, 5);
+  EXPECT_EQ(skewed.c, 56756);
+  EXPECT_EQ(skewed.s, 32768);
+  EXPECT_EQ(skewed.c2, 53684);
+  EXPECT_EQ(skewed.s2, 37590);
+  EXPECT_TRUE(layoutOf(10, 10, 3, 0, 0, 2).turned());
+  EXPECT_EQ(layoutOf(10, 10, 3, 30), layoutOf(10, 10, 3, 30, 0, 0));
 }
 
 // At angle 0 every pixel is in the region the desktop program's rectangles
@@ -99,8 +110,9 @@ TEST(MazeLayoutTest, UnturnedRegionsAreTheRectangles) {
 // runs give every pixel the region its maze coordinates give it.
 TEST(MazeLayoutTest, RunsOfColumnsHoldEveryRegionAtAnyAngle) {
   for (double angle = -89.5; angle <= 90; angle += 3.7) {
-    for (const int32_t r : {0, 1, 6, 13}) {
-      const MazeLayout layout = layoutOf(31, 22, r, angle);
+    for (const auto& [r, skew] : {std::pair{0, 0.0}, std::pair{1, 0.0}, std::pair{6, 0.0},
+                                  std::pair{13, 0.0}, std::pair{6, -7.5}, std::pair{13, 10.0}}) {
+      const MazeLayout layout = layoutOf(31, 22, r, angle, 0, skew);
       const std::vector<int> regions = regionsFromSpans(layout, 64, 48);
       for (int32_t y = 0; y < 48; ++y) {
         for (int32_t x = 0; x < 64; ++x) {
@@ -114,14 +126,17 @@ TEST(MazeLayoutTest, RunsOfColumnsHoldEveryRegionAtAnyAngle) {
 
 // A point d pixels from the centre along each arm's direction lies in that
 // arm, at every angle: the upper arm points along (sin, -cos) of the angle,
-// clockwise from straight up; the right arm a quarter turn further.
+// clockwise from straight up; the right arm a quarter turn further, and the
+// skew further still.
 TEST(MazeLayoutTest, ArmsTurnClockwiseWithTheAngle) {
   const int32_t x0 = 200, y0 = 150, r = 10;
-  for (const double angle : {0.0, 30.0, 45.0, -60.0, 90.0, 12.5, -89.0}) {
-    const MazeLayout layout = layoutOf(x0, y0, r, angle);
-    const double a = angle * M_PI / 180;
+  const std::pair<double, double> turns[] = {{0, 0},  {30, 0},    {45, 0},  {-60, 0}, {90, 0},
+                                             {12.5, 0}, {-89, 0}, {45, 6.7}, {-30, -4}, {0, 3}};
+  for (const auto& [angle, skew] : turns) {
+    const MazeLayout layout = layoutOf(x0, y0, r, angle, 0, skew);
+    const double a = angle * M_PI / 180, b = (angle + skew) * M_PI / 180;
     const double up[2] = {std::sin(a), -std::cos(a)};
-    const double right[2] = {std::cos(a), std::sin(a)};
+    const double right[2] = {std::cos(b), std::sin(b)};
     const struct {
       double dx, dy;
       int region;
@@ -134,7 +149,7 @@ TEST(MazeLayoutTest, ArmsTurnClockwiseWithTheAngle) {
         const int64_t x = std::lround(x0 + d * arm.dx);
         const int64_t y = std::lround(y0 + d * arm.dy);
         EXPECT_EQ(regionOf(layout, toMaze(layout, x, y)), arm.region)
-            << "angle " << angle << " distance " << d;
+            << "angle " << angle << " skew " << skew << " distance " << d;
       }
       // Beside the arm, past its half-width and outside the centre: no region.
       const int64_t x = std::lround(x0 + 40 * arm.dx + 20 * arm.dy);
@@ -149,15 +164,18 @@ TEST(MazeLayoutTest, MazeCoordinatesExactly) {
   struct Case {
     double angle;
     int64_t x, y, u, v;
+    double skew = 0;
   };
   // Centre (100, 100).
   const Case cases[] = {
       {0, 103, 90, 3, -10},   {90, 103, 90, -10, -3},  {90, 100, 120, 20, 0},
       {45, 110, 90, 0, -14},  {45, 101, 100, 1, -1},   {-60, 100, 80, 17, -10},
       {30, 100, 100, 0, 0},   {45, 99, 99, -1, 0},
+      // u as without a skew; v across the open arms turned by the skew.
+      {30, 110, 100, 9, -6, 5}, {-60, 100, 80, 17, -8, -7.5}, {0, 130, 100, 30, -2, 3},
   };
   for (const Case& c : cases) {
-    const MazeLayout layout = layoutOf(100, 100, 5, c.angle);
+    const MazeLayout layout = layoutOf(100, 100, 5, c.angle, 0, c.skew);
     const MazePoint p = toMaze(layout, c.x, c.y);
     EXPECT_EQ(p.u, c.u) << c.angle << ": " << c.x << "," << c.y;
     EXPECT_EQ(p.v, c.v) << c.angle << ": " << c.x << "," << c.y;

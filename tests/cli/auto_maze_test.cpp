@@ -236,7 +236,7 @@ TEST_F(ScorerAutoMazeTest, SummaryShowsWhatWasFound) {
   EXPECT_NE(lines[1].find(",ok,140,131,20,yes,\"0,0,0,0\","), std::string::npos) << lines[1];
   EXPECT_EQ(lines[2], path("no-maze.avi") + ",,,,,,,,,,," + csvField(
                           scoreVideo(path("no-maze.avi"), automatic(smallOptions())).error) +
-                          ",,,,yes,\"0,0,0,0\",50,100,60,0.5,yes,0,bright,,,yes,ratio,,,,," +
+                          ",,,,yes,\"0,0,0,0\",50,100,60,0.5,yes,0,bright,,,,yes,ratio,,,,," +
                           csvField(versionText()));
   EXPECT_NE(lines[3].find(",ok,80,60,12," + settings), std::string::npos) << lines[3];
 
@@ -251,7 +251,7 @@ TEST_F(ScorerAutoMazeTest, SummaryShowsWhatWasFound) {
   EXPECT_NE(json.find("\"closed_arms_by\": \""), std::string::npos) << json;
   const std::vector<std::string> table = linesOf(summaryTable(results));
   ASSERT_EQ(table.size(), 3u);
-  const size_t column = table[0].find("Maze X0,Y0,R,angle,L");
+  const size_t column = table[0].find("Maze X0,Y0,R,angle,skew,L");
   ASSERT_NE(column, std::string::npos);
   // X0, Y0, R, then the angle (within a tenth of a degree of 0) and the longest arm.
   EXPECT_NE(table[1].find(" 140,131,20,"), std::string::npos) << table[1];

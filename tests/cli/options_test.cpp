@@ -122,6 +122,10 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
       {{"--angle", "--5", "a.avi"}, "--angle: expected degrees"},
       {{"--angle", "1e1", "a.avi"}, "--angle: expected degrees"},
       {{"--angle", "+", "a.avi"}, "--angle: expected degrees"},
+      {{"--skew", "10.5", "a.avi"}, "--skew: expected degrees from -10 to 10"},
+      {{"--skew", "-11", "a.avi"}, "--skew: expected degrees"},
+      {{"--skew", "x", "a.avi"}, "--skew: expected degrees"},
+      {{"--auto-maze", "--skew", "2", "a.avi"}, "--auto-maze finds X0, Y0 and R itself"},
       {{"--arm-length", "-3", "a.avi"}, "--arm-length: negative"},
       {{"--decide", "median", "a.avi"}, "'ratio' or 'centroid'"},
       {{"--maze-mask=yes", "a.avi"}, "takes no value"},
@@ -181,6 +185,7 @@ TEST(ScorerOptionsTest, SettingOptionsStoreTheirValues) {
   given.backgroundAt = 2.25;
   given.start = 0.5;
   given.settings.angle = -12.5;
+  given.settings.skew = 3.25;
   given.settings.armLength = 150;
   given.mazeMask = false;
   given.settings.decide = DecideRule::kCentroid;
