@@ -623,14 +623,28 @@ std::vector<double> orientations(const Gradients& g, double* peakiness) {
   return out;
 }
 
-// The two axes of a candidate orientation: e1 at phi degrees (the picture's x
-// at 0) and e2 a quarter turn clockwise from it (the picture's y at 0).
+// The two axes of a candidate orientation, the normals of the two arm
+// pairs' floor edges: e1 at phi degrees (the picture's x at 0) and e2 a
+// quarter turn clockwise from it (the picture's y at 0), turned skew degrees
+// further where the pairs do not meet square (a camera not quite above the
+// maze). along1 runs along the arms whose edges lie across e1 (e2 when
+// square), along2 along the others' (e1 when square).
 struct Axes {
-  Point e1, e2;
-  explicit Axes(double phi) {
+  Point e1, e2, along1, along2;
+  bool square = true;
+  explicit Axes(double phi, double skew = 0) : square(skew == 0) {
     const double a = phi * kPi / 180;
+    const double b = (phi + skew) * kPi / 180;
     e1 = {std::cos(a), std::sin(a)};
-    e2 = {-std::sin(a), std::cos(a)};
+    e2 = {-std::sin(b), std::cos(b)};
+    along1 = {-std::sin(a), std::cos(a)};
+    along2 = {std::cos(b), std::sin(b)};
+  }
+  // The point at coordinate s across e1 and t across e2.
+  Point at(double s, double t) const {
+    if (square) return e1 * s + e2 * t;
+    const double det = e1.x * e2.y - e1.y * e2.x;
+    return {(s * e2.y - e1.y * t) / det, (e1.x * t - e2.x * s) / det};
   }
 };
 
@@ -737,6 +751,7 @@ double peakNear(const std::vector<double>& s, double at, double sign, double rea
 // in bins of its profiles (edges are coordinates origin + bin).
 struct Candidate {
   double phi = 0;
+  double skew = 0;  // the second axis turned this much further (Axes)
   double score = 0;
   double a1 = 0, b1 = 0, a2 = 0, b2 = 0;  // floor edges across e1 and across e2
   double sign1 = 1, sign2 = 1;            // sign of the profile at a1 and a2
@@ -745,9 +760,9 @@ struct Candidate {
 
 // The strongest ways to make the two floors at orientation phi, best first:
 // a pair of opposite edges across each axis, of about the same width.
-std::vector<Candidate> pairUp(const Gradients& g, double phi, double minWidth, double maxWidth,
-                              double tolerance, double minTolerance) {
-  Profiles profiles = profilesOf(g, Axes(phi));
+std::vector<Candidate> pairUp(const Gradients& g, double phi, double skew, double minWidth,
+                              double maxWidth, double tolerance, double minTolerance) {
+  Profiles profiles = profilesOf(g, Axes(phi, skew));
   const std::vector<double> s1 = softened(profiles.across1);
   const std::vector<double> s2 = softened(profiles.across2);
   const int lo = std::max(2, static_cast<int>(std::floor(minWidth)));
@@ -786,6 +801,7 @@ std::vector<Candidate> pairUp(const Gradients& g, double phi, double minWidth, d
     if (seen || sameWidth >= 2) continue;
     Candidate c;
     c.phi = phi;
+    c.skew = skew;
     c.score = k.score;
     c.sign1 = s1[static_cast<size_t>(k.a1)] > 0 ? 1 : -1;
     c.sign2 = s2[static_cast<size_t>(k.a2)] > 0 ? 1 : -1;
@@ -806,10 +822,10 @@ struct Cross {
 };
 
 Cross crossOf(const Candidate& c) {
-  const Axes axes(c.phi);
+  const Axes axes(c.phi, c.skew);
   const double s0 = c.profiles.origin1 + (c.a1 + c.b1) / 2;
   const double t0 = c.profiles.origin2 + (c.a2 + c.b2) / 2;
-  return {axes.e1 * s0 + axes.e2 * t0, (c.b1 - c.a1) / 2, (c.b2 - c.a2) / 2};
+  return {axes.at(s0, t0), (c.b1 - c.a1) / 2, (c.b2 - c.a2) / 2};
 }
 
 // The sum of the four edges' peak heights at orientation phi, near where the
@@ -828,6 +844,46 @@ double sharpness(const Gradients& g, double phi, const Cross& cross, const Candi
     for (int i = static_cast<int>(at) - 2; i <= static_cast<int>(at) + 3; ++i)
       if (i >= 0 && i < static_cast<int>(s->size()))
         best = std::max(best, sign * (*s)[static_cast<size_t>(i)]);
+    sum += best;
+  }
+  return sum;
+}
+
+// How sharply one pair's two floor edges line up across the normal at theta
+// degrees (the picture's x at 0): the signed gradient across it summed along
+// each edge's whole line through the picture, at its peak within 2 px of
+// where the edge lies, r either side of centre; sign: the first edge's.
+double pairSharpness(const Gradients& g, double theta, Point centre, double r, double sign) {
+  const double a = theta * kPi / 180;
+  const Point n{std::cos(a), std::sin(a)};
+  const Point d{-n.y, n.x};
+  const double w = g.gx.w, h = g.gx.h;
+  double sum = 0;
+  for (const auto& [offset, edgeSign] : {std::pair{-r, sign}, std::pair{r, -sign}}) {
+    double best = 0;
+    for (double o = -2; o <= 2; o += 0.5) {
+      const Point base = centre + n * (offset + o);
+      // The line base + d t inside the picture's pixel centres.
+      double lo = -1e18, hi = 1e18;
+      for (const auto& [p, v, size] : {std::tuple{base.x, d.x, w}, std::tuple{base.y, d.y, h}}) {
+        if (std::abs(v) < 1e-12) {
+          if (p < 0.5 || p >= size - 0.5) lo = 1, hi = 0;
+          continue;
+        }
+        const double t1 = (0.5 - p) / v, t2 = (size - 0.5 - 1e-9 - p) / v;
+        lo = std::max(lo, std::min(t1, t2));
+        hi = std::min(hi, std::max(t1, t2));
+      }
+      double line = 0;
+      for (double t = std::ceil(lo); t <= hi; t += 1) {
+        const Point q = base + d * t;
+        if (!g.gx.inside(q)) continue;
+        const double gx = g.gx.sample(q), gy = g.gy.sample(q);
+        const double across = gx * n.x + gy * n.y, alongIt = gx * d.x + gy * d.y;
+        if (std::abs(across) > 2 * std::abs(alongIt)) line += across;
+      }
+      best = std::max(best, edgeSign * line);
+    }
     sum += best;
   }
   return sum;
@@ -971,7 +1027,7 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
   struct Verified {
     Candidate candidate;
     Cross cross;
-    ArmWalk arms[4];  // along +e2, +e1, -e2, -e1
+    ArmWalk arms[4];  // along -along1, along2, along1, -along2 (Axes)
     // The edges' strength times the arms' straight length: a maze's long
     // straight arms outweigh two bright cables crossing.
     double rank() const {
@@ -980,64 +1036,129 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
       return candidate.score * length;
     }
   };
+  // Whether two ways make about the same cross.
+  auto sameCross = [](const Cross& a, const Cross& b) {
+    const double r = std::max(a.r1, a.r2);
+    return std::hypot(a.centre.x - b.centre.x, a.centre.y - b.centre.y) <= 0.5 * r &&
+           std::abs(a.r1 - b.r1) <= 0.25 * r && std::abs(a.r2 - b.r2) <= 0.25 * r;
+  };
+  // The floors paired up again on each pair's own angle, found within
+  // maxSkew of c's by its own edges' sharpness, then once more, closer, about
+  // the cross that pairing gives: a camera not quite above the maze, or
+  // pixels that are not square, turn the pairs apart. Empty where they meet
+  // square (within minSkew).
+  auto skewedWays = [&](const Candidate& c) -> std::vector<Candidate> {
+    std::vector<Candidate> ways;
+    if (!(options.maxSkew > 0)) return ways;
+    const Cross start = crossOf(c);
+    Candidate from = c;
+    double reach = options.maxSkew;
+    for (int pass = 0; pass < 2; ++pass) {
+      const Cross cross = crossOf(from);
+      auto ownAngle = [&](double normal, double r, double sign) {
+        double best = normal, most = -1;
+        for (double d = -reach; d <= reach + 1e-9; d += 0.25) {
+          const double sharp = pairSharpness(g, normal + d, cross.centre, r, sign);
+          if (sharp > most) most = sharp, best = normal + d;
+        }
+        const double coarse = best;
+        for (double d = -0.2; d <= 0.2 + 1e-9; d += 0.05) {
+          const double sharp = pairSharpness(g, coarse + d, cross.centre, r, sign);
+          if (sharp > most) most = sharp, best = coarse + d;
+        }
+        return best;
+      };
+      const double phi1 = ownAngle(from.phi, cross.r1, from.sign1);
+      const double skew = ownAngle(from.phi + from.skew + 90, cross.r2, from.sign2) - 90 - phi1;
+      if (std::abs(skew) > options.maxSkew || (pass == 0 && std::abs(skew) < options.minSkew))
+        return ways;
+      ways = pairUp(g, phi1, skew, minWidth, maxWidth, options.widthTolerance, 1.5 / scale);
+      const auto same = std::find_if(ways.begin(), ways.end(), [&](const Candidate& w) {
+        return sameCross(crossOf(w), start);
+      });
+      if (same == ways.end()) break;
+      from = *same;
+      reach = 1.5;
+    }
+    return ways;
+  };
+  // Walks a way's four arms out from its centre: whether they make a plus,
+  // and if not (and *why is given), why not. whole: no arm may be cut short
+  // by the frame's edge.
+  auto walkArms = [&](const Candidate& c, Verified& v, std::string* why, bool whole) {
+    v = {c, crossOf(c), {}};
+    const Axes axes(c.phi, c.skew);
+    const Point dirs[4] = {axes.along1 * -1, axes.along2, axes.along1, axes.along2 * -1};
+    const double halves[4] = {v.cross.r1, v.cross.r2, v.cross.r1, v.cross.r2};
+    for (int k = 0; k < 4; ++k) {
+      v.arms[k] = walkArm(g, v.cross.centre, dirs[k], halves[k], 3 * g.noise + 0.5);
+      const double least = options.minArmLength * halves[k];
+      if (v.arms[k].length < least || v.arms[k].share < options.minEdgeShare) {
+        const double at = foldedAngle(std::atan2(dirs[k].x, -dirs[k].y) * 180 / kPi);
+        if (why != nullptr)
+          *why = v.arms[k].length < least
+                     ? printed("not a plus: an arm at %.1f deg shows its edges over %.0f px, "
+                               "less than the %.0f px needed",
+                               at, v.arms[k].length * scale, least * scale)
+                     : printed("not a plus: an arm at %.1f deg shows both its edges along "
+                               "only %.0f%% of its %.0f px (%.0f%% needed)",
+                               at, 100 * v.arms[k].share, v.arms[k].length * scale,
+                               100 * options.minEdgeShare);
+        return false;
+      }
+    }
+    // A plus's arms are alike: none much shorter than the longest, unless
+    // the frame's edge cut it.
+    double longest = 0;
+    for (const ArmWalk& arm : v.arms) longest = std::max(longest, arm.length);
+    for (const ArmWalk& arm : v.arms)
+      if ((whole || !arm.toEdge) && arm.length < options.minArmShare * longest) return false;
+    return true;
+  };
+  // Each candidate orientation's first way whose four arms show; skewed: on
+  // the pairs' own angles only, where they differ.
   std::vector<Verified> verified;
   std::string failure;
-  for (const double phi : phis) {
-    std::vector<Candidate> ways =
-        pairUp(g, phi, minWidth, maxWidth, options.widthTolerance, 1.5 / scale);
-    if (ways.empty()) {
-      if (failure.empty()) failure = "no pair of parallel arm edges";
-      continue;
-    }
-    // Refine the orientation by the best way's edges' sharpness, a tenth of
-    // a degree at a time.
-    double bestPhi = phi, bestSharp = -1;
-    for (int k = -12; k <= 12; ++k) {
-      const double sharp = sharpness(g, phi + 0.1 * k, crossOf(ways.front()), ways.front());
-      if (sharp > bestSharp) bestSharp = sharp, bestPhi = phi + 0.1 * k;
-    }
-    if (bestPhi != phi) {
-      std::vector<Candidate> refined =
-          pairUp(g, bestPhi, minWidth, maxWidth, options.widthTolerance, 1.5 / scale);
-      if (!refined.empty()) ways = std::move(refined);
-    }
-    // The first way whose four arms show.
-    for (Candidate& c : ways) {
-      const Cross cross = crossOf(c);
-      const Axes axes(c.phi);
-      Verified v{c, cross, {}};
-      const Point dirs[4] = {axes.e2 * -1, axes.e1, axes.e2, axes.e1 * -1};
-      const double halves[4] = {cross.r1, cross.r2, cross.r1, cross.r2};
-      bool armsOk = true;
-      for (int k = 0; k < 4 && armsOk; ++k) {
-        v.arms[k] = walkArm(g, cross.centre, dirs[k], halves[k], 3 * g.noise + 0.5);
-        const double least = options.minArmLength * halves[k];
-        if (v.arms[k].length < least || v.arms[k].share < options.minEdgeShare) {
-          armsOk = false;
-          const double at = foldedAngle(std::atan2(dirs[k].x, -dirs[k].y) * 180 / kPi);
-          if (verified.empty() && &c == &ways.front())
-            failure = v.arms[k].length < least
-                          ? printed("not a plus: an arm at %.1f deg shows its edges over %.0f px, "
-                                    "less than the %.0f px needed",
-                                    at, v.arms[k].length * scale, least * scale)
-                          : printed("not a plus: an arm at %.1f deg shows both its edges along "
-                                    "only %.0f%% of its %.0f px (%.0f%% needed)",
-                                    at, 100 * v.arms[k].share, v.arms[k].length * scale,
-                                    100 * options.minEdgeShare);
+  auto search = [&](bool skewed) {
+    for (const double phi : phis) {
+      std::vector<Candidate> ways =
+          pairUp(g, phi, 0, minWidth, maxWidth, options.widthTolerance, 1.5 / scale);
+      if (ways.empty()) {
+        if (failure.empty()) failure = "no pair of parallel arm edges";
+        continue;
+      }
+      // Refine the orientation by the best way's edges' sharpness, a tenth of
+      // a degree at a time.
+      double bestPhi = phi, bestSharp = -1;
+      for (int k = -12; k <= 12; ++k) {
+        const double sharp = sharpness(g, phi + 0.1 * k, crossOf(ways.front()), ways.front());
+        if (sharp > bestSharp) bestSharp = sharp, bestPhi = phi + 0.1 * k;
+      }
+      if (bestPhi != phi) {
+        std::vector<Candidate> refined =
+            pairUp(g, bestPhi, 0, minWidth, maxWidth, options.widthTolerance, 1.5 / scale);
+        if (!refined.empty()) ways = std::move(refined);
+      }
+      if (skewed) {
+        ways = skewedWays(ways.front());
+        if (ways.empty()) continue;
+      }
+      for (const Candidate& c : ways) {
+        Verified v;
+        const bool reported = !skewed && verified.empty() && &c == &ways.front();
+        if (walkArms(c, v, reported ? &failure : nullptr, skewed)) {
+          verified.push_back(std::move(v));
+          break;
         }
       }
-      // A plus's arms are alike: none much shorter than the longest, unless
-      // the frame's edge cut it.
-      double longest = 0;
-      for (const ArmWalk& arm : v.arms) longest = std::max(longest, arm.length);
-      for (int k = 0; k < 4 && armsOk; ++k)
-        armsOk = v.arms[k].toEdge || v.arms[k].length >= options.minArmShare * longest;
-      if (armsOk) {
-        verified.push_back(std::move(v));
-        break;
-      }
     }
-  }
+  };
+  // Square first; the pairs on their own angles only where no square plus
+  // shows (a tilted view of a turned maze may show none), and then only a
+  // plus whose arms the frame does not cut: the extra freedom lets clutter
+  // make a plus more easily too.
+  search(false);
+  if (verified.empty()) search(true);
   if (verified.empty()) {
     fit.reason = failure.empty() ? "no pair of parallel arm edges" : failure;
     return fit;
@@ -1056,19 +1177,30 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     }
   }
   Verified& best = verified[0];
+  // A square plus found, its pairs on their own angles where they differ:
+  // the same cross, its arms walked along them.
+  if (best.candidate.skew == 0) {
+    for (const Candidate& c : skewedWays(best.candidate)) {
+      Verified v;
+      if (sameCross(crossOf(c), best.cross) && walkArms(c, v, nullptr, false)) {
+        best = std::move(v);
+        break;
+      }
+    }
+  }
 
   // Which pair is closed: the walls where they show, else the pair nearer the vertical.
   Candidate& chosen = best.candidate;
-  const Axes axes(chosen.phi);
-  const Point dirs[4] = {axes.e2 * -1, axes.e1, axes.e2, axes.e1 * -1};
-  double evidence[2] = {0, 0};  // the pair along e2, along e1
+  const Axes axes(chosen.phi, chosen.skew);
+  const Point dirs[4] = {axes.along1 * -1, axes.along2, axes.along1, axes.along2 * -1};
+  double evidence[2] = {0, 0};  // the pair along along1, along along2
   for (int k = 0; k < 4; ++k) {
     const double half = k % 2 == 0 ? best.cross.r1 : best.cross.r2;
     evidence[k % 2] += wallLines(g, best.cross.centre, dirs[k], half, best.arms[k].length) / 2;
   }
-  const double angle2 = foldedAngle(std::atan2(axes.e2.x, -axes.e2.y) * 180 / kPi);
-  const double angle1 = foldedAngle(std::atan2(axes.e1.x, -axes.e1.y) * 180 / kPi);
-  int closed;  // 0: the pair along e2, 1: along e1
+  const double angle2 = foldedAngle(std::atan2(axes.along1.x, -axes.along1.y) * 180 / kPi);
+  const double angle1 = foldedAngle(std::atan2(axes.along2.x, -axes.along2.y) * 180 / kPi);
+  int closed;  // 0: the pair along along1, 1: along along2
   const double more = std::max(evidence[0], evidence[1]);
   const double less = std::min(evidence[0], evidence[1]);
   const bool wallLinesShow =
@@ -1095,6 +1227,11 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
   fit.wallEvidence[0] = evidence[closed];
   fit.wallEvidence[1] = evidence[1 - closed];
   fit.angle = closed == 0 ? angle2 : angle1;
+  // The open arms' axis from the picture's horizontal, clockwise, against a
+  // quarter turn from the closed arms' (maze_layout.h's skew).
+  const Point openDir = closed == 0 ? axes.along2 : axes.along1;
+  if (chosen.skew != 0)
+    fit.skew = std::remainder(std::atan2(openDir.y, openDir.x) * 180 / kPi - fit.angle, 180.0);
 
   // The floor edges at full size, on the plain gradients: a wall face a
   // pixel or two wide beside the floor would blur into the floor's edge.
@@ -1123,9 +1260,15 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     const Edges& open = closed == 0 ? e2 : e1;
     Edges& shut = closed == 0 ? e1 : e2;
     const Point across = closed == 0 ? axes.e1 : axes.e2;  // across the closed arms
-    const Point along = closed == 0 ? axes.e2 : axes.e1;
+    const Point along = closed == 0 ? axes.along1 : axes.along2;
+    const Point openAcross = closed == 0 ? axes.e2 : axes.e1;
+    const Point openAlong = closed == 0 ? axes.along2 : axes.along1;
+    // The point at coordinate s across the closed arms and t across the open.
+    auto pointAt = [&](double s, double t) {
+      return closed == 0 ? axes.at(s, t) : axes.at(t, s);
+    };
     const double half = (open.b - open.a) / 2;
-    const Point centre = across * ((shut.a + shut.b) / 2) + along * ((open.a + open.b) / 2);
+    const Point centre = pointAt((shut.a + shut.b) / 2, (open.a + open.b) / 2);
     const double closedLength =
         std::min(best.arms[closed].length, best.arms[closed + 2].length) * scale;
     const double openLength =
@@ -1143,7 +1286,7 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     for (const double side : {-1.0, 1.0})
       for (double t = 1.5 * half; t <= 0.9 * openLength; t += stride)
         for (double c = -half + 2; c <= half - 2; c += 1) {
-          const Point q = centre + across * (side * t) + along * c;
+          const Point q = centre + openAlong * (side * t) + openAcross * c;
           if (full.inside(q)) samples.push_back(full.sample(q));
         }
     const double floorLevel = median(samples);
@@ -1210,9 +1353,10 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
       for (const double edge : {open.a, open.b}) {
         double most = 0;
         for (double c = edge - 1.5; c <= edge + 1.5; c += 0.5) {
-          const Point q = across * t + along * c;
+          const Point q = pointAt(t, c);
           if (!fine.gx.inside(q)) return -1.0;
-          const double slope = fine.gx.sample(q) * along.x + fine.gy.sample(q) * along.y;
+          const double slope =
+              fine.gx.sample(q) * openAcross.x + fine.gy.sample(q) * openAcross.y;
           most = std::max(most, std::abs(slope));
         }
         sum += most;
@@ -1256,7 +1400,7 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
       shut = {shut.a + move, shut.b + move};
     }
   }
-  best.cross.centre = axes.e1 * ((e1.a + e1.b) / 2) + axes.e2 * ((e2.a + e2.b) / 2);
+  best.cross.centre = axes.at((e1.a + e1.b) / 2, (e2.a + e2.b) / 2);
   best.cross.r1 = (e1.b - e1.a) / 2;
   best.cross.r2 = (e2.b - e2.a) / 2;
   const Cross& cross = best.cross;

@@ -188,6 +188,11 @@ struct MazeFitOptions {
   double edgeEndInside = 0.2;
   double edgeEndTolerance = 0.25;
   double edgeEndMove = 0.1;
+  // The arm pairs may meet off square by up to maxSkew degrees (a camera
+  // tilted a little off the vertical); a difference under minSkew is taken
+  // as square. 0: square only.
+  double maxSkew = 8;
+  double minSkew = 0.5;
   double ambiguity = 0.9;        // a second orientation scoring this share of the best refuses
   int64_t maxPixels = int64_t{64} * 1024 * 1024;  // larger frames are refused
 };
@@ -205,6 +210,9 @@ struct MazeFit {
   // "nearer the vertical".
   std::string closedRule;
   double wallEvidence[2] = {};  // wall lines against floor edges: closed pair, open pair
+  // The open arms' axis turned this much further than square to the closed
+  // arms' axis, clockwise, degrees (maze_layout.h; MazeFitOptions::maxSkew).
+  double skew = 0;
   MazeGeometry geometry;        // x0, y0 and r rounded to whole pixels for the boundary
 };
 

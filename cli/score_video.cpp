@@ -306,6 +306,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     // summary's settings score the video again exactly.
     settings.angle = std::round(maze.angle * 100) / 100;
     if (!(settings.angle > -90)) settings.angle += 180;
+    settings.skew = std::round(maze.skew * 100) / 100;
     // The longest arm: the mask keeps every arm whole.
     settings.armLength =
         std::ceil(*std::max_element(maze.armLength, maze.armLength + kRegionCount - 1));

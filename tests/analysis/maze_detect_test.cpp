@@ -494,6 +494,76 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
               worstAngle);
 }
 
+TEST(FindMazeTest, FindsTurnedMazesInPixelsThatAreNotSquare) {
+  // A 4:3 lab picture captured as 720 x 576 PAL (pixels 16:15 wide): the
+  // scene drawn at 768 x 576 and squeezed across. A turned maze's arms then
+  // cross off square, by 3.7 degrees at 45.
+  struct Scene {
+    const char* name;
+    double angle;
+    uint32_t seed;
+    bool dim, bare;  // dim warm light; no clutter or platform
+  };
+  const Scene scenes[] = {
+      {"-45 deg", -45, 55, false, false},
+      {"30 deg, dim warm light", 30, 133, true, false},
+      {"-60 deg, no clutter", -60, 45, false, true},
+  };
+  const int wide = 768, width = 720, height = 576;
+  const double squeeze = static_cast<double>(width) / wide;
+  for (const Scene& c : scenes) {
+    SCOPED_TRACE(c.name);
+    LabScene scene;
+    scene.seed = c.seed;
+    scene.width = wide;
+    scene.height = height;
+    sizeLabMaze(scene, 24, 220);
+    scene.angle = c.angle;
+    scene.centerX = wide / 2 + ((c.seed * 37) % 21 - 10.0) * wide / 200;
+    scene.centerY = height / 2 + ((c.seed * 53) % 21 - 10.0) * height / 200;
+    if (c.dim) {
+      scene.light = 0.35;
+      scene.warm = true;
+      scene.noise = 4;
+    }
+    scene.clutter = scene.platform = !c.bare;
+    const LabScenePainter painter(scene);
+    std::vector<uint8_t> square(static_cast<size_t>(wide) * height * 3);
+    painter.paintFrame(25, square.data(), 3 * wide);
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const double from = std::clamp((x + 0.5) / squeeze - 0.5, 0.0, wide - 1.0);
+        const int left = std::min(static_cast<int>(from), wide - 2);
+        const double w = from - left;
+        for (int k = 0; k < 3; ++k) {
+          const size_t at = (static_cast<size_t>(y) * wide + left) * 3 + k;
+          rgb[(static_cast<size_t>(y) * width + x) * 3 + k] =
+              static_cast<uint8_t>(std::lround(square[at] * (1 - w) + square[at + 3] * w));
+        }
+      }
+    }
+    // The truth squeezed: the closed arms' axis from the vertical, the open
+    // arms' from the horizontal, both clockwise.
+    const LabTruth& truth = painter.truth();
+    const double a = truth.angle * M_PI / 180;
+    const double closed = std::atan2(squeeze * std::sin(a), std::cos(a)) * 180 / M_PI;
+    const double open = std::atan2(std::sin(a), squeeze * std::cos(a)) * 180 / M_PI;
+    const MazeFit fit = findMaze(rgb.data(), width, height);
+    ASSERT_TRUE(fit.found) << fit.reason;
+    EXPECT_NEAR(fit.x0, truth.x0 * squeeze, 2);
+    EXPECT_NEAR(fit.y0, truth.y0, 2);
+    EXPECT_LT(angleApart(fit.angle, closed, 180), 1) << fit.angle;
+    EXPECT_NEAR(fit.skew, open - closed, 1);
+    // Taking the arms to cross square instead puts the angle 1.5 degrees or
+    // more off, or finds no plus at all.
+    MazeFitOptions squareOnly;
+    squareOnly.maxSkew = 0;
+    const MazeFit squared = findMaze(rgb.data(), width, height, squareOnly);
+    EXPECT_TRUE(!squared.found || angleApart(squared.angle, closed, 180) > 1.5) << squared.angle;
+  }
+}
+
 TEST(FindMazeTest, MedianSearchTakesThePairFromTheWarmthsWallsOverAGuess) {
   // Walls that hardly show in the gray levels, which take the wrong pair by
   // the rule "nearer the vertical"; in the warmth they show.
