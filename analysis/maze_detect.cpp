@@ -1259,6 +1259,28 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
   if (wallLinesShow) {
     const Edges& open = closed == 0 ? e2 : e1;
     Edges& shut = closed == 0 ? e1 : e2;
+    // How clearly the open arms' floor edges stand out of the floor's own
+    // lines (grain, shading): the weaker edge against the strongest of the
+    // lines between them (the 90th percentile of the profile there).
+    {
+      const std::vector<double> soft = softened(closed == 0 ? p.across2 : p.across1);
+      const double origin = closed == 0 ? p.origin2 : p.origin1;
+      const double sign = closed == 0 ? chosen.sign2 : chosen.sign1;
+      auto at = [&](double x) {  // the profile between bins
+        const double f = std::clamp(x - origin, 0.0, static_cast<double>(soft.size() - 2));
+        const auto i = static_cast<size_t>(f);
+        const double w = f - static_cast<double>(i);
+        return soft[i] * (1 - w) + soft[i + 1] * w;
+      };
+      std::vector<double> inside;
+      for (double x = open.a + 3; x <= open.b - 3; x += 1) inside.push_back(std::abs(at(x)));
+      if (!inside.empty()) {
+        const auto at90 = inside.begin() + static_cast<std::ptrdiff_t>(inside.size() * 9 / 10);
+        std::nth_element(inside.begin(), at90, inside.end());
+        fit.edgeClarity =
+            std::min(sign * at(open.a), -sign * at(open.b)) / std::max(*at90, 1e-9);
+      }
+    }
     const Point across = closed == 0 ? axes.e1 : axes.e2;  // across the closed arms
     const Point along = closed == 0 ? axes.along1 : axes.along2;
     const Point openAcross = closed == 0 ? axes.e2 : axes.e1;
@@ -1448,17 +1470,26 @@ namespace {
 // pair (rule "nearer the vertical"), the colours' fit: a maze that stands
 // out by colour rather than brightness (wood on a blue-gray desk), or whose
 // walls show in colour alone. The colours' fit replaces a guess only when it
-// is the same cross and its walls, not a guess, told the pairs apart.
+// is the same cross and its walls, not a guess, told the pairs apart. Where
+// both saw walls, the colours' fit is taken when its open floor's edges
+// stand out of the floor's own lines kClarityGain times as clearly: grain
+// and shading are mostly changes of brightness, which the warmth barely
+// shows, and in the gray levels they can stand in for a floor edge.
+constexpr double kClarityGain = 2.2;
+
 MazeFit levelsElseColours(MazeFit byLevel, const MazeFit& byColour) {
   if (!byColour.found) return byLevel;
   if (!byLevel.found) return byColour;
-  if (byLevel.closedRule != kGuessedPair || byColour.closedRule == kGuessedPair) return byLevel;
   const double r = std::max(byLevel.r, byColour.r);
   const bool sameCross =
       std::hypot(byLevel.x0 - byColour.x0, byLevel.y0 - byColour.y0) <= 0.5 * r &&
       std::abs(byLevel.r - byColour.r) <= 0.25 * r &&
       std::abs(std::remainder(byLevel.angle - byColour.angle, 90.0)) <= 2;
-  return sameCross ? byColour : byLevel;
+  if (!sameCross || byColour.closedRule == kGuessedPair) return byLevel;
+  if (byLevel.closedRule == kGuessedPair) return byColour;
+  const bool bothWalls = byLevel.closedRule == "walls" && byColour.closedRule == "walls";
+  return bothWalls && byColour.edgeClarity > kClarityGain * byLevel.edgeClarity ? byColour
+                                                                                 : byLevel;
 }
 
 }  // namespace
@@ -1471,7 +1502,6 @@ MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions
   std::vector<uint8_t> levels(static_cast<size_t>(count));
   grayLevels(rgb, count, levels.data());
   MazeFit byLevel = findMazeInGray(levels.data(), width, height, options);
-  if (byLevel.found && byLevel.closedRule != kGuessedPair) return byLevel;
   // The warm-cold difference (red - blue), searched the same way.
   warmthLevels(rgb, count, levels.data());
   return levelsElseColours(std::move(byLevel),
@@ -1483,11 +1513,8 @@ MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
   MazeFit fit;
   fit.reason = "no picture to search";
   if (median != nullptr) fit = findMazeInGray(median, width, height);
-  if ((!fit.found || fit.closedRule == kGuessedPair) && warmthMedian != nullptr) {
-    const bool guessed = fit.found;
+  if (warmthMedian != nullptr)
     fit = levelsElseColours(std::move(fit), findMazeInGray(warmthMedian, width, height));
-    if (fit.found && !guessed) return fit;
-  }
   if (!fit.found && colourFrame != nullptr) {
     MazeFit inFrame = findMaze(colourFrame, width, height);
     if (inFrame.found) fit = std::move(inFrame);

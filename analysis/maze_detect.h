@@ -213,21 +213,27 @@ struct MazeFit {
   // The open arms' axis turned this much further than square to the closed
   // arms' axis, clockwise, degrees (maze_layout.h; MazeFitOptions::maxSkew).
   double skew = 0;
+  // With walls: how clearly the open arms' floor edges stand out of the
+  // floor's own lines, the weaker edge against the strongest of them.
+  double edgeClarity = 0;
   MazeGeometry geometry;        // x0, y0 and r rounded to whole pixels for the boundary
 };
 
 // rgb: width x height pixels of three bytes, top row first, rows of exactly
-// 3 x width bytes; gray: one byte per pixel. Any size is safe.
+// 3 x width bytes; gray: one byte per pixel. Any size is safe. findMaze
+// searches the gray levels and the warmth (warmthLevels) and takes the
+// colours' fit where the gray levels find no maze, only guess the closed
+// pair, or show the open floor's edges much less clearly.
 MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions& options = {});
 MazeFit findMazeInGray(const uint8_t* gray, int width, int height,
                        const MazeFitOptions& options = {});
 
 // The maze of a video scored against the median of its frames: searched in
-// the median's gray levels (no animal, no hand, little noise), else in the
+// the median's gray levels (no animal, no hand, little noise) and in the
 // median of the frames' warmth (warmthLevels), where a maze that stands out
-// from its surround by colour alone shows, else in the last colour frame
-// sampled. A closed pair the gray levels only guess is taken from the
-// warmth's fit as findMaze takes it. median and warmthMedian: one byte per
-// pixel; colourFrame: three, as findMaze takes; any may be null.
+// from its surround by colour alone shows, the two fits weighed as findMaze
+// weighs them; else in the last colour frame sampled. median and
+// warmthMedian: one byte per pixel; colourFrame: three, as findMaze takes;
+// any may be null.
 MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
                          const uint8_t* colourFrame, int width, int height);

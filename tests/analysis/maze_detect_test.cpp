@@ -450,6 +450,12 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
       // Walls that hardly show in the gray levels, which only guess the
       // pair (the wrong one), but plainly in colour.
       {"-60 deg, walls plain in colour only", 640, 480, -60, 332.8, 232.8, 22, 200, true, 14},
+      // Grain along the open arms as strong in the gray levels as one of
+      // their floor edges, which it stands in for (R 2.7 px short); in
+      // the colours the edges stand out clearly.
+      {"45 deg, grain like a floor edge", 1280, 720, 45, 595.2, 345.6, 36, 320, true, 33},
+      {"-89 deg, grain like a floor edge, light animal", 1280, 720, -89, 620.8, 374.4, 36, 320,
+       false, 217},
   };
   double worstCentre = 0, worstR = 0, worstAngle = 0;
   for (const Scene& c : scenes) {
