@@ -1256,31 +1256,35 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
       openEdges(p.across1, p.origin1, chosen.profiles.origin1, chosen.a1, chosen.b1, chosen.sign1);
   Edges e2 =
       openEdges(p.across2, p.origin2, chosen.profiles.origin2, chosen.a2, chosen.b2, chosen.sign2);
+  // How clearly one pair's floor edges (across e1: pair 1, across e2: pair
+  // 2) stand out of the floor's own lines (grain, shading): the weaker edge
+  // against the strongest of the lines between them (the 90th percentile of
+  // the profile there).
+  auto clarity = [&](int pair) {
+    const Edges& edges = pair == 1 ? e1 : e2;
+    const std::vector<double> soft = softened(pair == 1 ? p.across1 : p.across2);
+    const double origin = pair == 1 ? p.origin1 : p.origin2;
+    const double sign = pair == 1 ? chosen.sign1 : chosen.sign2;
+    auto at = [&](double x) {  // the profile between bins
+      const double f = std::clamp(x - origin, 0.0, static_cast<double>(soft.size() - 2));
+      const auto i = static_cast<size_t>(f);
+      const double w = f - static_cast<double>(i);
+      return soft[i] * (1 - w) + soft[i + 1] * w;
+    };
+    std::vector<double> inside;
+    for (double x = edges.a + 3; x <= edges.b - 3; x += 1) inside.push_back(std::abs(at(x)));
+    if (inside.empty()) return 0.0;
+    const auto at90 = inside.begin() + static_cast<std::ptrdiff_t>(inside.size() * 9 / 10);
+    std::nth_element(inside.begin(), at90, inside.end());
+    return std::min(sign * at(edges.a), -sign * at(edges.b)) / std::max(*at90, 1e-9);
+  };
+  // With walls, the open arms' edges; where the pair is only guessed, the
+  // less clear of the two pairs.
+  if (wallLinesShow) fit.edgeClarity = clarity(closed == 0 ? 2 : 1);
+  if (fit.closedRule == kGuessedPair) fit.edgeClarity = std::min(clarity(1), clarity(2));
   if (wallLinesShow) {
     const Edges& open = closed == 0 ? e2 : e1;
     Edges& shut = closed == 0 ? e1 : e2;
-    // How clearly the open arms' floor edges stand out of the floor's own
-    // lines (grain, shading): the weaker edge against the strongest of the
-    // lines between them (the 90th percentile of the profile there).
-    {
-      const std::vector<double> soft = softened(closed == 0 ? p.across2 : p.across1);
-      const double origin = closed == 0 ? p.origin2 : p.origin1;
-      const double sign = closed == 0 ? chosen.sign2 : chosen.sign1;
-      auto at = [&](double x) {  // the profile between bins
-        const double f = std::clamp(x - origin, 0.0, static_cast<double>(soft.size() - 2));
-        const auto i = static_cast<size_t>(f);
-        const double w = f - static_cast<double>(i);
-        return soft[i] * (1 - w) + soft[i + 1] * w;
-      };
-      std::vector<double> inside;
-      for (double x = open.a + 3; x <= open.b - 3; x += 1) inside.push_back(std::abs(at(x)));
-      if (!inside.empty()) {
-        const auto at90 = inside.begin() + static_cast<std::ptrdiff_t>(inside.size() * 9 / 10);
-        std::nth_element(inside.begin(), at90, inside.end());
-        fit.edgeClarity =
-            std::min(sign * at(open.a), -sign * at(open.b)) / std::max(*at90, 1e-9);
-      }
-    }
     const Point across = closed == 0 ? axes.e1 : axes.e2;  // across the closed arms
     const Point along = closed == 0 ? axes.along1 : axes.along2;
     const Point openAcross = closed == 0 ? axes.e2 : axes.e1;
@@ -1474,17 +1478,24 @@ namespace {
 // both saw walls, the colours' fit is taken when its open floor's edges
 // stand out of the floor's own lines kClarityGain times as clearly: grain
 // and shading are mostly changes of brightness, which the warmth barely
-// shows, and in the gray levels they can stand in for a floor edge.
+// shows, and in the gray levels they can stand in for a floor edge. Where
+// both only guess, the same holds for the less clear of each fit's two
+// pairs, and then the colours' R stands even where it is not the gray
+// levels' (their floor edges a grain line inside the floor).
 constexpr double kClarityGain = 2.2;
 
 MazeFit levelsElseColours(MazeFit byLevel, const MazeFit& byColour) {
   if (!byColour.found) return byLevel;
   if (!byLevel.found) return byColour;
   const double r = std::max(byLevel.r, byColour.r);
-  const bool sameCross =
+  const bool samePlace =
       std::hypot(byLevel.x0 - byColour.x0, byLevel.y0 - byColour.y0) <= 0.5 * r &&
-      std::abs(byLevel.r - byColour.r) <= 0.25 * r &&
       std::abs(std::remainder(byLevel.angle - byColour.angle, 90.0)) <= 2;
+  const bool sameCross = samePlace && std::abs(byLevel.r - byColour.r) <= 0.25 * r;
+  const bool bothGuessed =
+      byLevel.closedRule == kGuessedPair && byColour.closedRule == kGuessedPair;
+  if (bothGuessed && samePlace && byColour.edgeClarity > kClarityGain * byLevel.edgeClarity)
+    return byColour;
   if (!sameCross || byColour.closedRule == kGuessedPair) return byLevel;
   if (byLevel.closedRule == kGuessedPair) return byColour;
   const bool bothWalls = byLevel.closedRule == "walls" && byColour.closedRule == "walls";

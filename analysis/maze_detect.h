@@ -214,7 +214,8 @@ struct MazeFit {
   // arms' axis, clockwise, degrees (maze_layout.h; MazeFitOptions::maxSkew).
   double skew = 0;
   // With walls: how clearly the open arms' floor edges stand out of the
-  // floor's own lines, the weaker edge against the strongest of them.
+  // floor's own lines, the weaker edge against the strongest of them; with
+  // the pair guessed, the less clear of the two pairs; else 0.
   double edgeClarity = 0;
   MazeGeometry geometry;        // x0, y0 and r rounded to whole pixels for the boundary
 };

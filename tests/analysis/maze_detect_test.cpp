@@ -570,36 +570,83 @@ TEST(FindMazeTest, FindsTurnedMazesInPixelsThatAreNotSquare) {
   }
 }
 
-TEST(FindMazeTest, MedianSearchTakesThePairFromTheWarmthsWallsOverAGuess) {
-  // Walls that hardly show in the gray levels, which take the wrong pair by
-  // the rule "nearer the vertical"; in the warmth they show.
-  LabScene scene;
-  scene.seed = 14;
-  scene.width = 640;
-  scene.height = 480;
-  scene.angle = -60;
-  scene.centerX = 332.8;
-  scene.centerY = 232.8;
-  sizeLabMaze(scene, 22, 200);
+// The gray levels and the warmth of a scene's empty picture, as the median
+// of a video's frames gives them.
+struct LevelPlanes {
+  std::vector<uint8_t> gray, warmth;
+};
+
+LevelPlanes emptyLevels(const LabScene& scene) {
   const LabScenePainter painter(scene);
   const size_t pixels = static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height);
-  std::vector<uint8_t> rgb(pixels * 3), gray(pixels), warmth(pixels);
+  std::vector<uint8_t> rgb(pixels * 3);
+  LevelPlanes planes{std::vector<uint8_t>(pixels), std::vector<uint8_t>(pixels)};
   painter.paintEmpty(rgb.data(), 3 * scene.width);
-  grayLevels(rgb.data(), static_cast<int64_t>(pixels), gray.data());
-  warmthLevels(rgb.data(), static_cast<int64_t>(pixels), warmth.data());
-  const MazeFit guess = findMazeInMedian(gray.data(), nullptr, nullptr, scene.width, scene.height);
-  ASSERT_TRUE(guess.found) << guess.reason;
-  EXPECT_EQ(guess.closedRule, "nearer the vertical");
-  EXPECT_GT(angleApart(guess.angle, -60, 180), 80) << guess.angle;
+  grayLevels(rgb.data(), static_cast<int64_t>(pixels), planes.gray.data());
+  warmthLevels(rgb.data(), static_cast<int64_t>(pixels), planes.warmth.data());
+  return planes;
+}
 
-  const MazeFit fit =
-      findMazeInMedian(gray.data(), warmth.data(), nullptr, scene.width, scene.height);
-  ASSERT_TRUE(fit.found) << fit.reason;
-  EXPECT_EQ(fit.closedRule, "walls");
-  EXPECT_LT(angleApart(fit.angle, -60, 180), 1) << fit.angle;
-  EXPECT_NEAR(fit.x0, 332.8, 2);
-  EXPECT_NEAR(fit.y0, 232.8, 2);
-  EXPECT_NEAR(fit.r, 22, 2);
+// The maze both searches find: the gray levels' alone first, then the two weighed.
+struct MedianCase {
+  const char* name;
+  LabScene scene;
+  const char* grayRule;  // the rule of the gray levels' fit, which is off
+  const char* rule;      // the rule of the fit weighed with the warmth's
+};
+
+TEST(FindMazeTest, MedianSearchWeighsTheWarmthsFitAgainstTheGrayLevels) {
+  MedianCase cases[2];
+  // Walls that hardly show in the gray levels, which take the wrong pair by
+  // the rule "nearer the vertical"; in the warmth they show.
+  {
+    MedianCase& c = cases[0];
+    c = {"walls plain in colour only", LabScene(), "nearer the vertical", "walls"};
+    c.scene.seed = 14;
+    c.scene.angle = -60;
+    c.scene.centerX = 332.8;
+    c.scene.centerY = 232.8;
+    sizeLabMaze(c.scene, 22, 200);
+  }
+  // Wood without walls on a blue-gray desk: neither search can tell the
+  // pairs apart. In the gray levels the grain along the arms stands in for
+  // the floor's edges (R 36 for 55); in the warmth the edges stand clear.
+  {
+    MedianCase& c = cases[1];
+    c = {"grain like floor edges, no walls", LabScene(), "nearer the vertical",
+         "nearer the vertical"};
+    c.scene.seed = 144;
+    c.scene.width = 1920;
+    c.scene.height = 1080;
+    c.scene.angle = 90;
+    c.scene.centerX = 1008;
+    c.scene.centerY = 534.6;
+    sizeLabMaze(c.scene, 55, 480);
+    c.scene.wallHeight = 0;
+  }
+  for (const MedianCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LabScene& s = c.scene;
+    const LevelPlanes planes = emptyLevels(s);
+    // Off: the wrong pair (with walls to tell), or the wrong place or R.
+    const MazeFit alone = findMazeInMedian(planes.gray.data(), nullptr, nullptr, s.width, s.height);
+    ASSERT_TRUE(alone.found) << alone.reason;
+    EXPECT_EQ(alone.closedRule, c.grayRule);
+    const double period = s.wallHeight > 0 ? 180 : 90;
+    EXPECT_TRUE(angleApart(alone.angle, s.angle, period) > 1 ||
+                std::hypot(alone.x0 - s.centerX, alone.y0 - s.centerY) > 5 ||
+                std::abs(alone.r - s.armHalfWidth) > 5)
+        << alone.angle << " " << alone.x0 << "," << alone.y0 << " R " << alone.r;
+
+    const MazeFit fit = findMazeInMedian(planes.gray.data(), planes.warmth.data(), nullptr,
+                                         s.width, s.height);
+    ASSERT_TRUE(fit.found) << fit.reason;
+    EXPECT_EQ(fit.closedRule, c.rule);
+    EXPECT_LT(angleApart(fit.angle, s.angle, period), 1) << fit.angle;
+    EXPECT_NEAR(fit.x0, s.centerX, 2);
+    EXPECT_NEAR(fit.y0, s.centerY, 2);
+    EXPECT_NEAR(fit.r, s.armHalfWidth, 2);
+  }
 }
 
 }  // namespace
