@@ -1470,23 +1470,78 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
 
 namespace {
 
-// The gray levels' fit, or where they show no maze or only guess the closed
-// pair (rule "nearer the vertical"), the colours' fit: a maze that stands
-// out by colour rather than brightness (wood on a blue-gray desk), or whose
-// walls show in colour alone. The colours' fit replaces a guess only when it
+// A fit that only guessed the closed pair, judged again by the walls the
+// gray levels show along its arms: the colours may show the plus where the
+// gray levels do not (wood on a desk as bright, in dim light), and the gray
+// levels the walls where the colours do not (walls of the floor's own
+// wood). The walls must show as clearly as findMazeInGray asks; then the
+// pair they stand along is closed, and the rule is "walls".
+void pairByWallsInLevels(const uint8_t* gray, int width, int height, MazeFit& fit,
+                         const MazeFitOptions& options) {
+  if (!fit.found || fit.closedRule != kGuessedPair || gray == nullptr) return;
+  const int factor = std::max(
+      1, (std::max(width, height) + options.workingSize - 1) / std::max(64, options.workingSize));
+  const double scale = factor;
+  const Gradients g = gradientsOf(smoothed(shrunk(gray, width, height, factor)));
+  // The arms' directions by region index, as MazeFit::armLength has them.
+  auto armDirections = [](const MazeFit& f) {
+    const double a = f.angle / kDegreesPerRadian;
+    const double b = (f.angle + f.skew) / kDegreesPerRadian;
+    return std::array<Point, 4>{Point{std::sin(a), -std::cos(a)}, Point{std::cos(b), std::sin(b)},
+                                Point{-std::sin(a), std::cos(a)}, Point{-std::cos(b), -std::sin(b)}};
+  };
+  const std::array<Point, 4> dirs = armDirections(fit);
+  const Point centre{fit.x0 / scale, fit.y0 / scale};
+  double evidence[2] = {0, 0};  // the closed pair (upper, lower), the open pair
+  for (int k = 0; k < 4; ++k)
+    evidence[k % 2] +=
+        wallLines(g, centre, dirs[k], fit.r / scale, fit.armLength[k] / scale) / 2;
+  const double more = std::max(evidence[0], evidence[1]);
+  const double less = std::min(evidence[0], evidence[1]);
+  const bool show = (more >= options.minWallEvidence && more >= options.wallRatio * less) ||
+                    (more >= options.minFaintWallEvidence && more >= options.faintWallRatio * less);
+  if (!show) return;
+  fit.closedRule = "walls";
+  if (evidence[0] >= evidence[1]) {
+    fit.wallEvidence[0] = evidence[0];
+    fit.wallEvidence[1] = evidence[1];
+    return;
+  }
+  // The open pair is the closed one: the angle turns to the open arms'
+  // axis, and the arms take the regions they point into.
+  fit.wallEvidence[0] = evidence[1];
+  fit.wallEvidence[1] = evidence[0];
+  fit.angle = foldedAngle(fit.angle + fit.skew + 90);
+  fit.skew = 0.0 - fit.skew;  // never -0
+  const std::array<Point, 4> turned = armDirections(fit);
+  double lengths[4];
+  for (int k = 0; k < 4; ++k) {
+    int nearest = 0;
+    for (int j = 1; j < 4; ++j)
+      if (dot(turned[k], dirs[j]) > dot(turned[k], dirs[nearest])) nearest = j;
+    lengths[k] = fit.armLength[nearest];
+  }
+  std::copy(lengths, lengths + 4, fit.armLength);
+}
+
+// Whether to take the colours' fit over the gray levels': where these show
+// no maze or only guess the closed pair (rule "nearer the vertical"). A
+// maze may stand out by colour rather than brightness (wood on a blue-gray
+// desk), or its walls show in colour alone. The colours' fit replaces a guess only when it
 // is the same cross and its walls, not a guess, told the pairs apart. Where
 // both saw walls, the colours' fit is taken when its open floor's edges
 // stand out of the floor's own lines kClarityGain times as clearly: grain
 // and shading are mostly changes of brightness, which the warmth barely
 // shows, and in the gray levels they can stand in for a floor edge. Where
 // both only guess, the same holds for the less clear of each fit's two
-// pairs, and then the colours' R stands even where it is not the gray
-// levels' (their floor edges a grain line inside the floor).
+// pairs. Either way the two need only cross at the same place and angle:
+// the colours' R stands where it is not the gray levels' (their floor edges
+// a grain line or a wall's line).
 constexpr double kClarityGain = 2.2;
 
-MazeFit levelsElseColours(MazeFit byLevel, const MazeFit& byColour) {
-  if (!byColour.found) return byLevel;
-  if (!byLevel.found) return byColour;
+bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
+  if (!byColour.found) return false;
+  if (!byLevel.found) return true;
   const double r = std::max(byLevel.r, byColour.r);
   const bool samePlace =
       std::hypot(byLevel.x0 - byColour.x0, byLevel.y0 - byColour.y0) <= 0.5 * r &&
@@ -1494,13 +1549,21 @@ MazeFit levelsElseColours(MazeFit byLevel, const MazeFit& byColour) {
   const bool sameCross = samePlace && std::abs(byLevel.r - byColour.r) <= 0.25 * r;
   const bool bothGuessed =
       byLevel.closedRule == kGuessedPair && byColour.closedRule == kGuessedPair;
-  if (bothGuessed && samePlace && byColour.edgeClarity > kClarityGain * byLevel.edgeClarity)
-    return byColour;
-  if (!sameCross || byColour.closedRule == kGuessedPair) return byLevel;
-  if (byLevel.closedRule == kGuessedPair) return byColour;
   const bool bothWalls = byLevel.closedRule == "walls" && byColour.closedRule == "walls";
-  return bothWalls && byColour.edgeClarity > kClarityGain * byLevel.edgeClarity ? byColour
-                                                                                 : byLevel;
+  if ((bothGuessed || bothWalls) && samePlace &&
+      byColour.edgeClarity > kClarityGain * byLevel.edgeClarity)
+    return true;
+  if (!sameCross || byColour.closedRule == kGuessedPair) return false;
+  return byLevel.closedRule == kGuessedPair;
+}
+
+// The fit coloursWin chooses; the colours' fit, where it only guesses the
+// pair, judged again by the walls in the gray levels.
+MazeFit levelsElseColours(const uint8_t* gray, int width, int height, MazeFit byLevel,
+                          MazeFit byColour, const MazeFitOptions& options) {
+  if (!coloursWin(byLevel, byColour)) return byLevel;
+  pairByWallsInLevels(gray, width, height, byColour, options);
+  return byColour;
 }
 
 }  // namespace
@@ -1515,8 +1578,11 @@ MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions
   MazeFit byLevel = findMazeInGray(levels.data(), width, height, options);
   // The warm-cold difference (red - blue), searched the same way.
   warmthLevels(rgb, count, levels.data());
-  return levelsElseColours(std::move(byLevel),
-                           findMazeInGray(levels.data(), width, height, options));
+  MazeFit byColour = findMazeInGray(levels.data(), width, height, options);
+  if (!coloursWin(byLevel, byColour)) return byLevel;
+  grayLevels(rgb, count, levels.data());
+  pairByWallsInLevels(levels.data(), width, height, byColour, options);
+  return byColour;
 }
 
 MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
@@ -1525,7 +1591,8 @@ MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
   fit.reason = "no picture to search";
   if (median != nullptr) fit = findMazeInGray(median, width, height);
   if (warmthMedian != nullptr)
-    fit = levelsElseColours(std::move(fit), findMazeInGray(warmthMedian, width, height));
+    fit = levelsElseColours(median, width, height, std::move(fit),
+                            findMazeInGray(warmthMedian, width, height), MazeFitOptions());
   if (!fit.found && colourFrame != nullptr) {
     MazeFit inFrame = findMaze(colourFrame, width, height);
     if (inFrame.found) fit = std::move(inFrame);

@@ -570,20 +570,26 @@ TEST(FindMazeTest, FindsTurnedMazesInPixelsThatAreNotSquare) {
   }
 }
 
-// The gray levels and the warmth of a scene's empty picture, as the median
-// of a video's frames gives them.
+// The medians of a scene's gray levels and warmth over the frames the
+// scorer samples from its video.
 struct LevelPlanes {
   std::vector<uint8_t> gray, warmth;
 };
 
-LevelPlanes emptyLevels(const LabScene& scene) {
+LevelPlanes medianLevels(const LabScene& scene) {
   const LabScenePainter painter(scene);
-  const size_t pixels = static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height);
-  std::vector<uint8_t> rgb(pixels * 3);
-  LevelPlanes planes{std::vector<uint8_t>(pixels), std::vector<uint8_t>(pixels)};
-  painter.paintEmpty(rgb.data(), 3 * scene.width);
-  grayLevels(rgb.data(), static_cast<int64_t>(pixels), planes.gray.data());
-  warmthLevels(rgb.data(), static_cast<int64_t>(pixels), planes.warmth.data());
+  std::vector<uint8_t> rgb(static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height) * 3);
+  FrameSamples gray(scene.width, scene.height, kMedianFrames);
+  FrameSamples warmth(scene.width, scene.height, kMedianFrames, SampleLevels::kWarmth);
+  for (const double t : sampleTimes(0, scene.seconds, kMedianFrames)) {
+    painter.paintFrame(static_cast<int>(t * scene.fps), rgb.data(), 3 * scene.width);
+    gray.add(rgb.data());
+    warmth.add(rgb.data());
+  }
+  LevelPlanes planes{std::vector<uint8_t>(static_cast<size_t>(gray.pixels())),
+                     std::vector<uint8_t>(static_cast<size_t>(gray.pixels()))};
+  gray.median(planes.gray.data());
+  warmth.median(planes.warmth.data());
   return planes;
 }
 
@@ -591,12 +597,12 @@ LevelPlanes emptyLevels(const LabScene& scene) {
 struct MedianCase {
   const char* name;
   LabScene scene;
-  const char* grayRule;  // the rule of the gray levels' fit, which is off
+  const char* grayRule;  // the rule of the gray levels' fit, which is off; null: none found
   const char* rule;      // the rule of the fit weighed with the warmth's
 };
 
 TEST(FindMazeTest, MedianSearchWeighsTheWarmthsFitAgainstTheGrayLevels) {
-  MedianCase cases[2];
+  MedianCase cases[4];
   // Walls that hardly show in the gray levels, which take the wrong pair by
   // the rule "nearer the vertical"; in the warmth they show.
   {
@@ -624,16 +630,50 @@ TEST(FindMazeTest, MedianSearchWeighsTheWarmthsFitAgainstTheGrayLevels) {
     sizeLabMaze(c.scene, 55, 480);
     c.scene.wallHeight = 0;
   }
+  // Wood walls on a desk without clutter: in the gray levels a wall's line
+  // and the far floor edge make a narrower plus (R 39 for 55, 15 px off);
+  // the warmth's floor edges stand out hundreds of times as clearly.
+  {
+    MedianCase& c = cases[2];
+    c = {"a wall's line for a floor edge", LabScene(), "walls", "walls"};
+    c.scene.seed = 8693;
+    c.scene.width = 1920;
+    c.scene.height = 1080;
+    c.scene.angle = 30;
+    c.scene.centerX = 912;
+    c.scene.centerY = 540;
+    sizeLabMaze(c.scene, 55, 480);
+    c.scene.clutter = c.scene.platform = false;
+  }
+  // Dim warm light: the gray levels show no plus, the warmth a plus without
+  // walls, whose pair it guesses wrong; the walls show in the gray levels
+  // along the warmth's arms.
+  {
+    MedianCase& c = cases[3];
+    c = {"walls in the gray levels, the plus in the warmth", LabScene(), nullptr, "walls"};
+    c.scene.seed = 167;
+    c.scene.angle = 75;
+    c.scene.centerX = 304;
+    c.scene.centerY = 240;
+    sizeLabMaze(c.scene, 22, 200);
+    c.scene.light = 0.35;
+    c.scene.warm = true;
+    c.scene.noise = 4;
+  }
   for (const MedianCase& c : cases) {
     SCOPED_TRACE(c.name);
     const LabScene& s = c.scene;
-    const LevelPlanes planes = emptyLevels(s);
+    const LevelPlanes planes = medianLevels(s);
     // Off: the wrong pair (with walls to tell), or the wrong place or R.
     const MazeFit alone = findMazeInMedian(planes.gray.data(), nullptr, nullptr, s.width, s.height);
-    ASSERT_TRUE(alone.found) << alone.reason;
-    EXPECT_EQ(alone.closedRule, c.grayRule);
     const double period = s.wallHeight > 0 ? 180 : 90;
-    EXPECT_TRUE(angleApart(alone.angle, s.angle, period) > 1 ||
+    if (c.grayRule == nullptr) {
+      EXPECT_FALSE(alone.found);
+    } else {
+      ASSERT_TRUE(alone.found) << alone.reason;
+      EXPECT_EQ(alone.closedRule, c.grayRule);
+    }
+    EXPECT_TRUE(!alone.found || angleApart(alone.angle, s.angle, period) > 1 ||
                 std::hypot(alone.x0 - s.centerX, alone.y0 - s.centerY) > 5 ||
                 std::abs(alone.r - s.armHalfWidth) > 5)
         << alone.angle << " " << alone.x0 << "," << alone.y0 << " R " << alone.r;
