@@ -991,6 +991,31 @@ double foldedAngle(double degrees) {  // into (-90, 90]
   return a;
 }
 
+// How many pixels a side of the full picture make one of the working plane
+// searched at first.
+int workingFactor(int width, int height, const MazeFitOptions& options) {
+  return std::max(
+      1, (std::max(width, height) + options.workingSize - 1) / std::max(64, options.workingSize));
+}
+
+// Whether one pair's wall lines (evidence[0] or [1], wallLines) stand out
+// of the other's clearly enough to tell the closed pair.
+bool wallsShow(const double evidence[2], const MazeFitOptions& options) {
+  const double more = std::max(evidence[0], evidence[1]);
+  const double less = std::min(evidence[0], evidence[1]);
+  return (more >= options.minWallEvidence && more >= options.wallRatio * less) ||
+         (more >= options.minFaintWallEvidence && more >= options.faintWallRatio * less);
+}
+
+// A profile between its bins, linearly; origin: the coordinate of bin 0.
+// Beyond the ends it holds the end bins' values.
+double profileAt(const std::vector<double>& soft, double origin, double x) {
+  const double f = x - origin;
+  const auto i = static_cast<size_t>(std::clamp(f, 0.0, static_cast<double>(soft.size() - 2)));
+  const double w = std::clamp(f - static_cast<double>(i), 0.0, 1.0);
+  return soft[i] * (1 - w) + soft[i + 1] * w;
+}
+
 // Why a picture cannot be searched at all, empty when it can.
 std::string fitSizeProblem(const uint8_t* pixels, int width, int height,
                            const MazeFitOptions& options) {
@@ -1009,8 +1034,7 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     fit.reason = printed("the frame of %d x %d pixels is too small to search", width, height);
     return fit;
   }
-  const int factor = std::max(
-      1, (std::max(width, height) + options.workingSize - 1) / std::max(64, options.workingSize));
+  const int factor = workingFactor(width, height, options);
   const Plane work = smoothed(shrunk(gray, width, height, factor));
   const Gradients g = gradientsOf(work);
   double peakiness = 0;
@@ -1201,11 +1225,7 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
   const double angle2 = foldedAngle(std::atan2(axes.along1.x, -axes.along1.y) * 180 / kPi);
   const double angle1 = foldedAngle(std::atan2(axes.along2.x, -axes.along2.y) * 180 / kPi);
   int closed;  // 0: the pair along along1, 1: along along2
-  const double more = std::max(evidence[0], evidence[1]);
-  const double less = std::min(evidence[0], evidence[1]);
-  const bool wallLinesShow =
-      (more >= options.minWallEvidence && more >= options.wallRatio * less) ||
-      (more >= options.minFaintWallEvidence && more >= options.faintWallRatio * less);
+  const bool wallLinesShow = wallsShow(evidence, options);
   // Walls too small to show lines of their own (a small picture) still
   // widen the band their arms' edges bound: the pair along e2 spans
   // 2 r1, the pair along e1 2 r2.
@@ -1265,12 +1285,7 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     const std::vector<double> soft = softened(pair == 1 ? p.across1 : p.across2);
     const double origin = pair == 1 ? p.origin1 : p.origin2;
     const double sign = pair == 1 ? chosen.sign1 : chosen.sign2;
-    auto at = [&](double x) {  // the profile between bins
-      const double f = std::clamp(x - origin, 0.0, static_cast<double>(soft.size() - 2));
-      const auto i = static_cast<size_t>(f);
-      const double w = f - static_cast<double>(i);
-      return soft[i] * (1 - w) + soft[i + 1] * w;
-    };
+    auto at = [&](double x) { return profileAt(soft, origin, x); };
     std::vector<double> inside;
     for (double x = edges.a + 3; x <= edges.b - 3; x += 1) inside.push_back(std::abs(at(x)));
     if (inside.empty()) return 0.0;
@@ -1355,12 +1370,7 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     // strongest together, within three pixels of the band, among the bands
     // that have the floor's level about as well as the best (a wall's foot
     // or face beside the floor may make a stronger pair a few pixels off).
-    auto at = [&](double x) {  // the profile between bins
-      const double f = x - origin;
-      const auto i = static_cast<size_t>(std::clamp(f, 0.0, static_cast<double>(soft.size() - 2)));
-      const double w = std::clamp(f - static_cast<double>(i), 0.0, 1.0);
-      return std::abs(soft[i] * (1 - w) + soft[i + 1] * w);
-    };
+    auto at = [&](double x) { return std::abs(profileAt(soft, origin, x)); };
     double strongest = -1, a = middle - half;
     for (double x = middle - half - 3; x <= middle - half + 3; x += 0.25) {
       const double cost = bandCost(static_cast<int>(std::lround(x + half - edgesMiddle)));
@@ -1479,8 +1489,7 @@ namespace {
 void pairByWallsInLevels(const uint8_t* gray, int width, int height, MazeFit& fit,
                          const MazeFitOptions& options) {
   if (!fit.found || fit.closedRule != kGuessedPair || gray == nullptr) return;
-  const int factor = std::max(
-      1, (std::max(width, height) + options.workingSize - 1) / std::max(64, options.workingSize));
+  const int factor = workingFactor(width, height, options);
   const double scale = factor;
   const Gradients g = gradientsOf(smoothed(shrunk(gray, width, height, factor)));
   // The arms' directions by region index, as MazeFit::armLength has them.
@@ -1496,11 +1505,7 @@ void pairByWallsInLevels(const uint8_t* gray, int width, int height, MazeFit& fi
   for (int k = 0; k < 4; ++k)
     evidence[k % 2] +=
         wallLines(g, centre, dirs[k], fit.r / scale, fit.armLength[k] / scale) / 2;
-  const double more = std::max(evidence[0], evidence[1]);
-  const double less = std::min(evidence[0], evidence[1]);
-  const bool show = (more >= options.minWallEvidence && more >= options.wallRatio * less) ||
-                    (more >= options.minFaintWallEvidence && more >= options.faintWallRatio * less);
-  if (!show) return;
+  if (!wallsShow(evidence, options)) return;
   fit.closedRule = "walls";
   if (evidence[0] >= evidence[1]) {
     fit.wallEvidence[0] = evidence[0];
@@ -1573,16 +1578,13 @@ MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions
   refused.reason = fitSizeProblem(rgb, width, height, options);
   if (!refused.reason.empty()) return refused;
   const int64_t count = int64_t{width} * height;
-  std::vector<uint8_t> levels(static_cast<size_t>(count));
+  std::vector<uint8_t> levels(static_cast<size_t>(count)), warmth(levels.size());
   grayLevels(rgb, count, levels.data());
-  MazeFit byLevel = findMazeInGray(levels.data(), width, height, options);
   // The warm-cold difference (red - blue), searched the same way.
-  warmthLevels(rgb, count, levels.data());
-  MazeFit byColour = findMazeInGray(levels.data(), width, height, options);
-  if (!coloursWin(byLevel, byColour)) return byLevel;
-  grayLevels(rgb, count, levels.data());
-  pairByWallsInLevels(levels.data(), width, height, byColour, options);
-  return byColour;
+  warmthLevels(rgb, count, warmth.data());
+  return levelsElseColours(levels.data(), width, height,
+                           findMazeInGray(levels.data(), width, height, options),
+                           findMazeInGray(warmth.data(), width, height, options), options);
 }
 
 MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
