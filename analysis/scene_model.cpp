@@ -155,29 +155,46 @@ AnimalEstimate estimateAnimal(const FrameSamples& samples, const uint8_t* backgr
   }
   const int sign = estimate.dark ? -1 : 1;
 
+  // Per frame, how many pixels stand how far off the background, on the
+  // animal's side (toward) and on the other (away).
+  std::vector<Histogram> toward(static_cast<size_t>(frames));
+  std::vector<Histogram> away(static_cast<size_t>(frames));
+  for (int f = 0; f < frames; ++f) {
+    const uint8_t* plane = samples.plane(f);
+    Histogram& on = toward[static_cast<size_t>(f)];
+    Histogram& off = away[static_cast<size_t>(f)];
+    on.fill(0);
+    off.fill(0);
+    for (int64_t i = 0; i < n; ++i) {
+      if (!counts(countable, i)) continue;
+      const int s = sign * (plane[i] - background[i]);
+      if (s > 0) ++on[static_cast<size_t>(s)];
+      if (s < 0) ++off[static_cast<size_t>(-s)];
+    }
+  }
+  // Pixels of a histogram above a level.
+  auto above = [](const Histogram& histogram, int level) {
+    int64_t count = 0;
+    for (int l = level + 1; l < 256; ++l) count += histogram[static_cast<size_t>(l)];
+    return static_cast<int>(count);
+  };
+
   // The animal's contrast: per frame, the upper quartile of its moving
   // pixels (its body rather than its edge); over the frames that show it,
   // the median.
   std::vector<int> moving(static_cast<size_t>(frames), 0);
-  std::vector<Histogram> levels(static_cast<size_t>(frames));
-  for (int f = 0; f < frames; ++f) {
-    const uint8_t* plane = samples.plane(f);
-    Histogram& histogram = levels[static_cast<size_t>(f)];
-    histogram.fill(0);
-    for (int64_t i = 0; i < n; ++i) {
-      if (!counts(countable, i)) continue;
-      const int s = sign * (plane[i] - background[i]);
-      if (s > signal) ++histogram[static_cast<size_t>(s)];
-    }
-    for (int64_t c : histogram) moving[static_cast<size_t>(f)] += static_cast<int>(c);
-  }
+  for (int f = 0; f < frames; ++f) moving[static_cast<size_t>(f)] = above(toward[static_cast<size_t>(f)], signal);
   const int wellFilled = sortedQuantile(moving, 0.9);
   const int inView = std::max(kMinAnimalPixels,
                               static_cast<int>(kInViewShare * static_cast<double>(wellFilled)));
   std::vector<int> contrasts;
   for (int f = 0; f < frames; ++f) {
     if (moving[static_cast<size_t>(f)] >= inView) {
-      contrasts.push_back(quantile(levels[static_cast<size_t>(f)], 0.75));
+      Histogram moved{};
+      const Histogram& on = toward[static_cast<size_t>(f)];
+      const auto from = static_cast<std::ptrdiff_t>(std::min(signal + 1, 256));
+      std::copy(on.begin() + from, on.end(), moved.begin() + from);
+      contrasts.push_back(quantile(moved, 0.75));
     }
   }
   if (!hints.pixelThreshold && contrasts.empty()) {
@@ -185,44 +202,63 @@ AnimalEstimate estimateAnimal(const FrameSamples& samples, const uint8_t* backgr
     return estimate;
   }
   if (!contrasts.empty()) estimate.contrast = sortedQuantile(contrasts, 0.5);
-  estimate.pixelThreshold =
+  const int lowest =
       hints.pixelThreshold
           ? *hints.pixelThreshold
           : std::clamp(std::max(signal, static_cast<int>(kContrastShare * estimate.contrast)), 1,
                        254);
 
-  // The animal's size at that threshold, and what noise makes active: the
-  // pixels of the other sign, which only noise (or a resting animal's
-  // ghost) gives.
-  std::vector<int> active;
-  std::vector<int> wrongSign;
-  for (int f = 0; f < frames; ++f) {
-    const uint8_t* plane = samples.plane(f);
-    int above = 0;
-    int below = 0;
-    for (int64_t i = 0; i < n; ++i) {
-      if (!counts(countable, i)) continue;
-      const int s = sign * (plane[i] - background[i]);
-      above += s > estimate.pixelThreshold ? 1 : 0;
-      below += -s > estimate.pixelThreshold ? 1 : 0;
+  // The animal's size at a threshold, and what noise makes active there: the
+  // pixels of the other side, which only noise (the codec's ringing about
+  // the animal, a resting animal's ghost) gives. A measured threshold rises
+  // from the lowest until the noise is small beside the animal: at most half
+  // the animal's pixels may be needed to decide.
+  auto noiseReason = [&] {
+    return "the animal does not stand out of the noise: at pixel threshold " +
+           std::to_string(lowest) + ", " + std::to_string(estimate.animalPixels) +
+           " active pixels of the animal against " + std::to_string(estimate.noisePixels) +
+           " of noise";
+  };
+  std::vector<int> active(static_cast<size_t>(frames));
+  std::vector<int> wrongSign(static_cast<size_t>(frames));
+  const int highest = hints.pixelThreshold ? lowest : 254;
+  for (int threshold = lowest; threshold <= highest; ++threshold) {
+    for (int f = 0; f < frames; ++f) {
+      active[static_cast<size_t>(f)] = above(toward[static_cast<size_t>(f)], threshold);
+      wrongSign[static_cast<size_t>(f)] = above(away[static_cast<size_t>(f)], threshold);
     }
-    active.push_back(above);
-    wrongSign.push_back(below);
+    const int filled = sortedQuantile(active, 0.9);
+    std::vector<int> shown;
+    for (int a : active) {
+      if (a >= std::max(kMinAnimalPixels, static_cast<int>(kInViewShare * filled))) shown.push_back(a);
+    }
+    if (shown.empty()) {
+      estimate.reason = threshold == lowest ? "no animal stands out at pixel threshold " +
+                                                  std::to_string(threshold)
+                                            : noiseReason();
+      return estimate;
+    }
+    const int animalPixels = sortedQuantile(shown, 0.5);
+    const int noisePixels = sortedQuantile(wrongSign, 0.5);
+    if (threshold == lowest) {
+      estimate.animalPixels = animalPixels;
+      estimate.noisePixels = noisePixels;
+    } else if (animalPixels < kKeptBodyShare * estimate.animalPixels) {
+      break;  // the animal fades with the noise
+    }
+    const int needed = std::max(static_cast<int>(kAnimalShare * animalPixels), 2 * noisePixels + 1);
+    if (hints.pixelThreshold || needed <= kMostNeededShare * animalPixels) {
+      estimate.pixelThreshold = threshold;
+      estimate.animalPixels = animalPixels;
+      estimate.noisePixels = noisePixels;
+      estimate.pixelCountThreshold = needed;
+      break;
+    }
   }
-  const int filled = sortedQuantile(active, 0.9);
-  std::vector<int> shown;
-  for (int a : active) {
-    if (a >= std::max(kMinAnimalPixels, static_cast<int>(kInViewShare * filled))) shown.push_back(a);
-  }
-  if (shown.empty()) {
-    estimate.reason = "no animal stands out at pixel threshold " +
-                      std::to_string(estimate.pixelThreshold);
+  if (estimate.pixelCountThreshold == 0) {
+    estimate.reason = noiseReason();
     return estimate;
   }
-  estimate.animalPixels = sortedQuantile(shown, 0.5);
-  estimate.noisePixels = sortedQuantile(wrongSign, 0.5);
-  estimate.pixelCountThreshold =
-      std::max(static_cast<int>(kAnimalShare * estimate.animalPixels), 2 * estimate.noisePixels + 1);
   estimate.found = true;
   return estimate;
 }

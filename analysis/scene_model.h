@@ -42,6 +42,16 @@ constexpr double kAnimalShare = 0.25;
 // maze: most of the body, little of its soft edge, shadow or tail.
 constexpr double kContrastShare = 0.4;
 
+// The pixel count threshold may ask for at most this share of the animal's
+// typical pixels: more, and an animal in view would often go undecided.
+// Where the noise asks for more (twice its own pixels), a measured pixel
+// threshold rises until it does not; a video where none does has no animal
+// that stands out of its noise. The threshold may rise only as long as the
+// animal keeps this share of the pixels it shows at the lowest: beyond, the
+// body is gone and what is left is the codec's speckle.
+constexpr double kMostNeededShare = 0.5;
+constexpr double kKeptBodyShare = 0.5;
+
 // Stream times of count frames spread evenly over [from, to): the middle of
 // each of count equal parts. Empty when count < 1 or the span is empty.
 std::vector<double> sampleTimes(double from, double to, int count);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,9 +29,11 @@ struct Animal {
   double x, y;      // centre
   double radius;    // pixels
   int level;        // gray level of its body
+  int halo = 0;     // levels added in a ring just outside it (a codec's ringing)
 };
 
-// One frame: the scene, the animal (a disc with a soft edge) and noise.
+// One frame: the scene, the animal (a disc with a soft edge, and its halo)
+// and noise.
 std::vector<uint8_t> drawFrame(const Animal& animal, double noise, std::mt19937* random) {
   std::vector<uint8_t> rgb(static_cast<size_t>(kPixels) * 3);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -41,6 +44,7 @@ std::vector<uint8_t> drawFrame(const Animal& animal, double noise, std::mt19937*
       if (animal.radius > 0) {
         const double cover = std::clamp(animal.radius + 0.5 - distance, 0.0, 1.0);
         level += cover * (animal.level - level);
+        if (distance > animal.radius + 1 && distance <= animal.radius + 4) level += animal.halo;
       }
       // Three uniforms: close to a normal spread of sigma noise.
       level += noise * (unit(*random) + unit(*random) + unit(*random));
@@ -54,11 +58,11 @@ std::vector<uint8_t> drawFrame(const Animal& animal, double noise, std::mt19937*
 
 // A scene of kMedianFrames frames with the animal always present: it rests
 // at (30, 60) for the first third, then walks to the right and back.
-FrameSamples walkingAnimal(int level, double noise) {
+FrameSamples walkingAnimal(int level, double noise, int halo = 0) {
   FrameSamples samples(kWidth, kHeight, kMedianFrames);
   std::mt19937 random(7);
   for (int f = 0; f < kMedianFrames; ++f) {
-    Animal animal{30, 60, 7, level};
+    Animal animal{30, 60, 7, level, halo};
     if (f >= kMedianFrames / 3) {
       const double t = (f - kMedianFrames / 3) / static_cast<double>(kMedianFrames);
       animal.x = 30 + 110 * std::sin(3.14159 * 1.5 * t);
@@ -186,6 +190,44 @@ TEST(SceneModelTest, AnimalMeasuredAgainstTheMedian) {
     EXPECT_NEAR(animal.pixelCountThreshold, 154 * kAnimalShare, 10);
     EXPECT_LT(animal.noisePixels * 2, animal.pixelCountThreshold);
   }
+}
+
+// A lossy codec rings about a dark animal: a bright halo, which the lowest
+// threshold counts as noise of the other side as large as the animal. The
+// measured threshold rises until the noise asks for at most half the body,
+// which it keeps; a halo as strong as the body leaves no threshold that
+// tells them apart.
+TEST(SceneModelTest, ThresholdRisesAboveTheCodecsRinging) {
+  // Body 70 to 100 levels below the floor: contrast about 90, lowest threshold 36.
+  const FrameSamples ringing = walkingAnimal(100, 2.0, 50);
+  std::vector<uint8_t> background(kPixels);
+  ringing.median(background.data());
+  const AnimalEstimate animal = estimateAnimal(ringing, background.data(), nullptr);
+  ASSERT_TRUE(animal.found) << animal.reason;
+  EXPECT_TRUE(animal.dark);
+  EXPECT_GE(animal.pixelThreshold, 45);  // into the halo's levels
+  EXPECT_LT(animal.pixelThreshold, 70);  // below the body's
+  EXPECT_NEAR(animal.animalPixels, 154, 30);
+  EXPECT_LE(animal.pixelCountThreshold, animal.animalPixels * kMostNeededShare);
+  EXPECT_GT(animal.pixelCountThreshold, 2 * animal.noisePixels);
+
+  // Body 10 to 60 levels below the floor, its halo 50 above: the side is
+  // given, as the halo's mass would take the animal for a bright one.
+  AnimalHints dark;
+  dark.dark = true;
+  const FrameSamples drowned = walkingAnimal(140, 2.0, 50);
+  std::vector<uint8_t> drownedBackground(kPixels);
+  drowned.median(drownedBackground.data());
+  const AnimalEstimate none = estimateAnimal(drowned, drownedBackground.data(), nullptr, dark);
+  EXPECT_FALSE(none.found) << "threshold " << none.pixelThreshold;
+  EXPECT_NE(none.reason.find("does not stand out of the noise"), std::string::npos) << none.reason;
+
+  // A threshold the user gives is kept, however noisy.
+  AnimalHints given;
+  given.pixelThreshold = 40;
+  const AnimalEstimate kept = estimateAnimal(ringing, background.data(), nullptr, given);
+  ASSERT_TRUE(kept.found) << kept.reason;
+  EXPECT_EQ(kept.pixelThreshold, 40);
 }
 
 TEST(SceneModelTest, OnlyCountablePixelsAreMeasured) {
