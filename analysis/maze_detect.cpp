@@ -1421,16 +1421,22 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     // leans over the corner (a camera off the maze's centre). So the middle
     // between the ends moves the band only when both are sharp, neither lies
     // well inside R, they move it by a good share of R, and the band they
-    // place has the floor's level about as well as the best band does.
+    // place has the floor's level about as well as the best band does. An
+    // end well inside R is taken only where the two lie 2 R apart all but
+    // exactly: tall walls leaning over the closed floor hide so much of it
+    // that the floor's level places the band half an R off, and measured
+    // from there one end lies far in and the other as far out.
     double contrastA = 0, contrastB = 0;
     const double endA = endOf(-1, &contrastA);
     const double endB = endOf(1, &contrastB);
     const double move = (endB - endA) / 2;
     const double movedCost = bandCost(static_cast<int>(std::lround(mid + move - edgesMiddle)));
     const double inside = options.edgeEndInside * half + 1.5;
+    const double spreadOff = std::abs((endA + endB) / 2 - half);
     if (endA > 0 && endB > 0 && std::min(contrastA, contrastB) >= options.edgeEndContrast &&
-        std::min(endA, endB) >= half - inside &&
-        std::abs((endA + endB) / 2 - half) <= std::max(2.0, options.edgeEndTolerance * half) &&
+        (std::min(endA, endB) >= half - inside
+             ? spreadOff <= std::max(2.0, options.edgeEndTolerance * half)
+             : spreadOff <= std::max(1.0, options.edgeEndFarTolerance * half)) &&
         std::abs(move) >= options.edgeEndMove * half &&
         movedCost >= 0 && movedCost <= options.floorLevelFit * bestCost) {
       shut = {shut.a + move, shut.b + move};

@@ -500,6 +500,34 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
               worstAngle);
 }
 
+// Walls half an arm tall, filmed from a camera off to one side: the walls
+// on its side lean over the closed arms' floor and hide much of it, so the
+// floor's level alone places the closed arms 11 px off. The open arms'
+// floor edges still end 2 R apart beside the centre, which places them.
+TEST(FindMazeTest, PlacesClosedArmsUnderWallsLeaningOverTheirFloor) {
+  LabScene scene;
+  scene.seed = 303;
+  scene.angle = -45;
+  scene.centerX = 345.6;
+  scene.centerY = 252;
+  sizeLabMaze(scene, 22, 260);
+  scene.wallHeight = 130;
+  scene.cameraX = scene.centerX + 60;
+  scene.cameraY = scene.centerY - 40;
+  const LabScenePainter painter(scene);
+  std::vector<uint8_t> rgb(static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height) * 3);
+  painter.paintEmpty(rgb.data(), 3 * scene.width);
+  std::vector<uint8_t> gray(static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height));
+  grayLevels(rgb.data(), static_cast<int64_t>(gray.size()), gray.data());
+  const MazeFit fit = findMazeInGray(gray.data(), scene.width, scene.height);
+  ASSERT_TRUE(fit.found) << fit.reason;
+  EXPECT_EQ(fit.closedRule, "walls");
+  EXPECT_LT(angleApart(fit.angle, scene.angle, 180), 1) << fit.angle;
+  EXPECT_NEAR(fit.x0, scene.centerX, 2);
+  EXPECT_NEAR(fit.y0, scene.centerY, 2);
+  EXPECT_NEAR(fit.r, 22, 2);
+}
+
 TEST(FindMazeTest, FindsTurnedMazesInPixelsThatAreNotSquare) {
   // A 4:3 lab picture captured as 720 x 576 PAL (pixels 16:15 wide): the
   // scene drawn at 768 x 576 and squeezed across. A turned maze's arms then
