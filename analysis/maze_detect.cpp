@@ -1545,19 +1545,22 @@ void pairByWallsInLevels(const uint8_t* gray, int width, int height, MazeFit& fi
 // and shading are mostly changes of brightness, which the warmth barely
 // shows, and in the gray levels they can stand in for a floor edge. Where
 // both only guess, the same holds for the less clear of each fit's two
-// pairs. Either way the two need only cross at the same place and angle:
-// the colours' R stands where it is not the gray levels' (their floor edges
-// a grain line or a wall's line).
+// pairs. Either way the two need only cross at the same angle, their
+// centres within an R of each other: the colours' R stands where it is not
+// the gray levels' (their floor edges a grain line or a wall's line), and
+// their centre where the gray levels place the closed floor off (tall walls
+// leaning over it, which the warmth shows apart from the floor).
 constexpr double kClarityGain = 2.2;
 
 bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
   if (!byColour.found) return false;
   if (!byLevel.found) return true;
   const double r = std::max(byLevel.r, byColour.r);
-  const bool samePlace =
-      std::hypot(byLevel.x0 - byColour.x0, byLevel.y0 - byColour.y0) <= 0.5 * r &&
-      std::abs(std::remainder(byLevel.angle - byColour.angle, 90.0)) <= 2;
-  const bool sameCross = samePlace && std::abs(byLevel.r - byColour.r) <= 0.25 * r;
+  const double apart = std::hypot(byLevel.x0 - byColour.x0, byLevel.y0 - byColour.y0);
+  const bool sameAngle = std::abs(std::remainder(byLevel.angle - byColour.angle, 90.0)) <= 2;
+  const bool samePlace = apart <= r && sameAngle;
+  const bool sameCross =
+      apart <= 0.5 * r && sameAngle && std::abs(byLevel.r - byColour.r) <= 0.25 * r;
   const bool bothGuessed =
       byLevel.closedRule == kGuessedPair && byColour.closedRule == kGuessedPair;
   const bool bothWalls = byLevel.closedRule == "walls" && byColour.closedRule == "walls";

@@ -409,6 +409,20 @@ TEST(FindMazeTest, MedianSearchTakesTheGrayThenTheWarmthThenTheFrame) {
   EXPECT_FALSE(findMazeInMedian(nullptr, nullptr, nullptr, width, height).found);
 }
 
+// A scene of the given size with its maze placed, sized and turned.
+LabScene placedMaze(uint32_t seed, int width, int height, double angle, double centerX,
+                    double centerY, double r, double length) {
+  LabScene scene;
+  scene.seed = seed;
+  scene.width = width;
+  scene.height = height;
+  scene.angle = angle;
+  scene.centerX = centerX;
+  scene.centerY = centerY;
+  sizeLabMaze(scene, r, length);
+  return scene;
+}
+
 TEST(FindMazeTest, FindsTheMazeInLabScenes) {
   // Wooden mazes with walls in perspective, a platform, cables and a hand
   // beside them, an animal on them; the frame at 1.7 s, and the empty scene
@@ -459,14 +473,8 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
   };
   double worstCentre = 0, worstR = 0, worstAngle = 0;
   for (const Scene& c : scenes) {
-    LabScene scene;
-    scene.seed = c.seed;
-    scene.width = c.width;
-    scene.height = c.height;
-    scene.angle = c.angle;
-    scene.centerX = c.centerX;
-    scene.centerY = c.centerY;
-    sizeLabMaze(scene, c.r, c.length);
+    LabScene scene =
+        placedMaze(c.seed, c.width, c.height, c.angle, c.centerX, c.centerY, c.r, c.length);
     scene.darkAnimal = c.darkAnimal;
     scene.material = c.material;
     const LabScenePainter painter(scene);
@@ -505,12 +513,7 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
 // floor's level alone places the closed arms 11 px off. The open arms'
 // floor edges still end 2 R apart beside the centre, which places them.
 TEST(FindMazeTest, PlacesClosedArmsUnderWallsLeaningOverTheirFloor) {
-  LabScene scene;
-  scene.seed = 303;
-  scene.angle = -45;
-  scene.centerX = 345.6;
-  scene.centerY = 252;
-  sizeLabMaze(scene, 22, 260);
+  LabScene scene = placedMaze(303, 640, 480, -45, 345.6, 252, 22, 260);
   scene.wallHeight = 130;
   scene.cameraX = scene.centerX + 60;
   scene.cameraY = scene.centerY - 40;
@@ -630,64 +633,41 @@ struct MedianCase {
 };
 
 TEST(FindMazeTest, MedianSearchWeighsTheWarmthsFitAgainstTheGrayLevels) {
-  MedianCase cases[4];
-  // Walls that hardly show in the gray levels, which take the wrong pair by
-  // the rule "nearer the vertical"; in the warmth they show.
-  {
-    MedianCase& c = cases[0];
-    c = {"walls plain in colour only", LabScene(), "nearer the vertical", "walls"};
-    c.scene.seed = 14;
-    c.scene.angle = -60;
-    c.scene.centerX = 332.8;
-    c.scene.centerY = 232.8;
-    sizeLabMaze(c.scene, 22, 200);
-  }
-  // Wood without walls on a blue-gray desk: neither search can tell the
-  // pairs apart. In the gray levels the grain along the arms stands in for
-  // the floor's edges (R 36 for 55); in the warmth the edges stand clear.
-  {
-    MedianCase& c = cases[1];
-    c = {"grain like floor edges, no walls", LabScene(), "nearer the vertical",
-         "nearer the vertical"};
-    c.scene.seed = 144;
-    c.scene.width = 1920;
-    c.scene.height = 1080;
-    c.scene.angle = 90;
-    c.scene.centerX = 1008;
-    c.scene.centerY = 534.6;
-    sizeLabMaze(c.scene, 55, 480);
-    c.scene.wallHeight = 0;
-  }
-  // Wood walls on a desk without clutter: in the gray levels a wall's line
-  // and the far floor edge make a narrower plus (R 39 for 55, 15 px off);
-  // the warmth's floor edges stand out hundreds of times as clearly.
-  {
-    MedianCase& c = cases[2];
-    c = {"a wall's line for a floor edge", LabScene(), "walls", "walls"};
-    c.scene.seed = 8693;
-    c.scene.width = 1920;
-    c.scene.height = 1080;
-    c.scene.angle = 30;
-    c.scene.centerX = 912;
-    c.scene.centerY = 540;
-    sizeLabMaze(c.scene, 55, 480);
-    c.scene.clutter = c.scene.platform = false;
-  }
-  // Dim warm light: the gray levels show no plus, the warmth a plus without
-  // walls, whose pair it guesses wrong; the walls show in the gray levels
-  // along the warmth's arms.
-  {
-    MedianCase& c = cases[3];
-    c = {"walls in the gray levels, the plus in the warmth", LabScene(), nullptr, "walls"};
-    c.scene.seed = 167;
-    c.scene.angle = 75;
-    c.scene.centerX = 304;
-    c.scene.centerY = 240;
-    sizeLabMaze(c.scene, 22, 200);
-    c.scene.light = 0.35;
-    c.scene.warm = true;
-    c.scene.noise = 4;
-  }
+  MedianCase cases[] = {
+      // Walls that hardly show in the gray levels, which take the wrong pair
+      // by the rule "nearer the vertical"; in the warmth they show.
+      {"walls plain in colour only", placedMaze(14, 640, 480, -60, 332.8, 232.8, 22, 200),
+       "nearer the vertical", "walls"},
+      // Wood without walls on a blue-gray desk: neither search can tell the
+      // pairs apart. In the gray levels the grain along the arms stands in
+      // for the floor's edges (R 36 for 55); in the warmth the edges stand clear.
+      {"grain like floor edges, no walls", placedMaze(144, 1920, 1080, 90, 1008, 534.6, 55, 480),
+       "nearer the vertical", "nearer the vertical"},
+      // Wood walls on a desk without clutter: in the gray levels a wall's
+      // line and the far floor edge make a narrower plus (R 39 for 55, 15 px
+      // off); the warmth's floor edges stand out hundreds of times as clearly.
+      {"a wall's line for a floor edge", placedMaze(8693, 1920, 1080, 30, 912, 540, 55, 480),
+       "walls", "walls"},
+      // Dim warm light: the gray levels show no plus, the warmth a plus
+      // without walls, whose pair it guesses wrong; the walls show in the
+      // gray levels along the warmth's arms.
+      {"walls in the gray levels, the plus in the warmth",
+       placedMaze(167, 640, 480, 75, 304, 240, 22, 200), nullptr, "walls"},
+      // Walls half an arm tall, the camera off to one side: in the gray
+      // levels the walls on its side, of the floor's wood, lean over the
+      // closed floor and place it 15 px off; in the warmth the floor stands
+      // apart from them and its edges six times as clearly.
+      {"tall walls leaning over the floor", placedMaze(305, 640, 480, -10, 313.6, 254.4, 22, 260),
+       "walls", "walls"},
+  };
+  cases[1].scene.wallHeight = 0;
+  cases[2].scene.clutter = cases[2].scene.platform = false;
+  cases[3].scene.light = 0.35;
+  cases[3].scene.warm = true;
+  cases[3].scene.noise = 4;
+  cases[4].scene.wallHeight = 130;
+  cases[4].scene.cameraX = cases[4].scene.centerX + 60;
+  cases[4].scene.cameraY = cases[4].scene.centerY - 40;
   for (const MedianCase& c : cases) {
     SCOPED_TRACE(c.name);
     const LabScene& s = c.scene;
