@@ -1551,6 +1551,10 @@ void pairByWallsInLevels(const uint8_t* gray, int width, int height, MazeFit& fi
 // their centre where the gray levels place the closed floor off (tall walls
 // leaning over it, which the warmth shows apart from the floor).
 constexpr double kClarityGain = 2.2;
+// Centres further apart than an R: the gray levels' plus may be a wall's
+// top and a floor edge (R a third of the colours', its centre an R off),
+// which the colours' edges outshine many times over.
+constexpr double kFarClarityGain = 10;
 
 bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
   if (!byColour.found) return false;
@@ -1564,8 +1568,9 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
   const bool bothGuessed =
       byLevel.closedRule == kGuessedPair && byColour.closedRule == kGuessedPair;
   const bool bothWalls = byLevel.closedRule == "walls" && byColour.closedRule == "walls";
-  if ((bothGuessed || bothWalls) && samePlace &&
-      byColour.edgeClarity > kClarityGain * byLevel.edgeClarity)
+  const double gain = byColour.edgeClarity / std::max(byLevel.edgeClarity, 1e-9);
+  if ((bothGuessed || bothWalls) && sameAngle &&
+      (samePlace ? gain > kClarityGain : gain > kFarClarityGain))
     return true;
   if (!sameCross || byColour.closedRule == kGuessedPair) return false;
   return byLevel.closedRule == kGuessedPair;

@@ -3,11 +3,15 @@
 // the video.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/score_video.h"
 #include "tests/cli/scorer_fixtures.h"
+#include "tools/lab_scene.h"
 
 using namespace scorer_fixtures;
 
@@ -115,3 +119,46 @@ TEST_F(ScoreVideoAutoTest, GivenValuesStayWhileOthersAreMeasured) {
   EXPECT_EQ(told.scoredWith.settings.pixelThreshold, 50);
   EXPECT_FALSE(told.animal.darkMeasured);
 }
+
+namespace {
+
+// Walls half an arm tall, of the floor's own wood, filmed from a camera off
+// to one side, in a lossy H.264 video: in the median's gray levels a wall's
+// top and a floor edge make a plus a third as wide, an R off the maze's
+// centre; in its warmth the floor's edges stand out 25 times as clearly.
+TEST(ScoreVideoAutoLabTest, FindsTheMazeUnderTallWallsInALossyVideo) {
+  LabScene scene;
+  scene.seed = 4119;
+  scene.width = 1280;
+  scene.height = 720;
+  scene.angle = -30;
+  scene.centerX = 614.4;
+  scene.centerY = 367.2;
+  sizeLabMaze(scene, 36, 320);
+  scene.wallHeight = 160;
+  scene.cameraX = scene.centerX + 96;
+  scene.cameraY = scene.centerY - 64;
+  scene.seconds = 30;
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("verdaxel-tall-walls-" + std::to_string(getpid()) + ".mp4"))
+                               .string();
+  LabTruth truth;
+  std::string error;
+  ASSERT_TRUE(writeLabScene(path, scene, &truth, &error)) << error;
+  ScoreOptions options;
+  options.medianBackground = options.autoMaze = true;
+  options.autoAnimal = options.autoPixelThreshold = options.autoPixelCountThreshold = true;
+  options.excludeBox = ExcludeBox{0, 0, 0, 0};
+  const VideoResult r = scoreVideo(path, options);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(r.ok()) << r.error;
+  ASSERT_TRUE(r.mazeFound);
+  EXPECT_EQ(r.closedRule, "walls");
+  const AnalysisSettings& found = r.scoredWith.settings;
+  EXPECT_NEAR(found.boundaryX0, truth.x0, 2);
+  EXPECT_NEAR(found.boundaryY0, truth.y0, 2);
+  EXPECT_NEAR(found.boundaryR, truth.r, 2);
+  EXPECT_NEAR(found.angle, truth.angle, 1);
+}
+
+}  // namespace
