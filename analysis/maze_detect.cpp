@@ -1024,9 +1024,8 @@ std::string fitSizeProblem(const uint8_t* pixels, int width, int height,
   return sizeProblem(pixels, width, height, sizeLimit);
 }
 
-}  // namespace
-
-MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFitOptions& options) {
+// The search in one picture, its bars (pictureInsideBars) cut off.
+MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOptions& options) {
   MazeFit fit;
   fit.reason = fitSizeProblem(gray, width, height, options);
   if (!fit.reason.empty()) return fit;
@@ -1137,6 +1136,19 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
     for (const ArmWalk& arm : v.arms) longest = std::max(longest, arm.length);
     for (const ArmWalk& arm : v.arms)
       if ((whole || !arm.toEdge) && arm.length < options.minArmShare * longest) return false;
+    // A plus much smaller than the picture is a character of a time stamp,
+    // a logo or a grid: a camera filming a maze has the maze fill much of
+    // its picture.
+    const double span = std::max(v.arms[0].length + v.arms[2].length,
+                                 v.arms[1].length + v.arms[3].length) * scale;
+    const double least = options.minSpanShare * std::min(width, height);
+    if (span < least) {
+      if (why != nullptr)
+        *why = printed("not a plus: its arms span %.0f px, less than the %.0f px (%.0f%% of the "
+                       "picture) a maze fills",
+                       span, least, 100 * options.minSpanShare);
+      return false;
+    }
     return true;
   };
   // Each candidate orientation's first way whose four arms show; skewed: on
@@ -1481,6 +1493,91 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
   fit.geometry.r = static_cast<int>(std::floor(fit.r + 0.5));
   fit.found = true;
   fit.reason.clear();
+  return fit;
+}
+
+// Levels a bar's pixels may stray from its edge column's: the codec's
+// ringing where the bar meets the picture.
+constexpr int kBarLevels = 6;
+// Pixels of a column (row) that must keep the bar's level for it to be bar.
+constexpr double kBarShare = 0.99;
+// A bar is at most this share of the picture's width (height).
+constexpr double kMostBar = 0.4;
+// The two bars of a pair may differ in width by this many pixels, or by a
+// tenth of the wider.
+constexpr int kBarMismatch = 2;
+
+}  // namespace
+
+PictureArea pictureInsideBars(const uint8_t* gray, int width, int height) {
+  PictureArea area{0, 0, std::max(width, 0), std::max(height, 0)};
+  if (gray == nullptr || width < 1 || height < 1) return area;
+  const auto at = [&](int x, int y) {
+    return static_cast<int>(gray[static_cast<size_t>(y) * static_cast<size_t>(width) +
+                                 static_cast<size_t>(x)]);
+  };
+  // Whether count pixels from (x, y) in steps of (dx, dy) keep one level:
+  // the median of the first line of the bar (level < 0) or level.
+  std::vector<int> line;
+  auto barLevel = [&](int x, int y, int dx, int dy, int count) {
+    line.clear();
+    for (int i = 0; i < count; ++i) line.push_back(at(x + i * dx, y + i * dy));
+    const auto middle = line.begin() + static_cast<std::ptrdiff_t>(line.size() / 2);
+    std::nth_element(line.begin(), middle, line.end());
+    return *middle;
+  };
+  auto keeps = [&](int x, int y, int dx, int dy, int count, int level) {
+    int off = 0;
+    for (int i = 0; i < count; ++i) off += std::abs(at(x + i * dx, y + i * dy) - level) > kBarLevels;
+    return off <= (1 - kBarShare) * count;
+  };
+  // Lines from one side inwards while they keep the side's outermost line's level.
+  auto barWidth = [&](int x, int y, int stepX, int stepY, int dx, int dy, int count, int most) {
+    const int level = barLevel(x, y, dx, dy, count);
+    int n = 0;
+    while (n < most && keeps(x + n * stepX, y + n * stepY, dx, dy, count, level)) ++n;
+    return n;
+  };
+  const int mostX = static_cast<int>(kMostBar * width);
+  const int mostY = static_cast<int>(kMostBar * height);
+  const int left = barWidth(0, 0, 1, 0, 0, 1, height, mostX);
+  const int right = barWidth(width - 1, 0, -1, 0, 0, 1, height, mostX);
+  const int top = barWidth(0, 0, 0, 1, 1, 0, width, mostY);
+  const int bottom = barWidth(0, height - 1, 0, -1, 1, 0, width, mostY);
+  // Bars come in pairs, one either side of a picture centred in the frame,
+  // of about one width: a single dark or clipped edge is the scene's own.
+  auto paired = [](int a, int b) {
+    return a > 0 && b > 0 && std::abs(a - b) <= std::max(kBarMismatch, std::max(a, b) / 10);
+  };
+  if (paired(left, right) && left < mostX && right < mostX) {
+    area.x = left;
+    area.width = width - left - right;
+  }
+  if (paired(top, bottom) && top < mostY && bottom < mostY) {
+    area.y = top;
+    area.height = height - top - bottom;
+  }
+  return area;
+}
+
+MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFitOptions& options) {
+  MazeFit refused;
+  refused.reason = fitSizeProblem(gray, width, height, options);
+  if (!refused.reason.empty()) return refused;
+  const PictureArea area = pictureInsideBars(gray, width, height);
+  if (area.width == width && area.height == height) return fitInPicture(gray, width, height, options);
+  std::vector<uint8_t> inside(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
+  for (int y = 0; y < area.height; ++y) {
+    const uint8_t* row = gray + (static_cast<size_t>(area.y + y) * static_cast<size_t>(width) +
+                                 static_cast<size_t>(area.x));
+    std::copy(row, row + area.width, inside.begin() + static_cast<std::ptrdiff_t>(y) * area.width);
+  }
+  MazeFit fit = fitInPicture(inside.data(), area.width, area.height, options);
+  if (!fit.found) return fit;
+  fit.x0 += area.x;
+  fit.y0 += area.y;
+  fit.geometry.x0 += area.x;
+  fit.geometry.y0 += area.y;
   return fit;
 }
 

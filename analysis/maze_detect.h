@@ -121,7 +121,9 @@ MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
 // floor edges: an arm that shows no edges beside its floor over at least
 // minArmLength half-widths, or over less than minArmShare of the longest
 // arm's length (but for an arm the frame cuts), is no arm, and nothing is
-// found; where the edges stop is the arm's end (or the frame's edge).
+// found; where the edges stop is the arm's end (or the frame's edge). A plus
+// whose longer pair of arms spans less than minSpanShare of the picture's
+// shorter side is no maze either (a time stamp's characters).
 //
 // Which pair is closed: along each arm, the lines parallel to it just beyond
 // its floor edges are measured against the floor edges themselves. Walls,
@@ -162,6 +164,9 @@ struct MazeFitOptions {
   double minArmLength = 4;      // least arm length shown, in half-widths from the centre
   double minArmShare = 0.35;    // least arm length, share of the longest (unless cut by the frame)
   double minEdgeShare = 0.6;     // least share of an arm's length along which both edges show
+  // Least span of the longer arm pair, end to end, as a share of the
+  // picture's shorter side (inside any bars).
+  double minSpanShare = 0.2;
   double wallRatio = 1.8;        // walls decide when one pair shows them this many times more
   double minWallEvidence = 0.5;  // and at least this much (wall lines against floor edges)
   // Or faint walls (a small picture, clear acrylic, dim light), shown this
@@ -222,6 +227,22 @@ struct MazeFit {
   double edgeClarity = 0;
   MazeGeometry geometry;        // x0, y0 and r rounded to whole pixels for the boundary
 };
+
+// The picture inside black (or any one-level) bars: a 4:3 picture in a 16:9
+// frame, or the reverse. A column (row) at the frame's edge is bar when all
+// but 1% of its pixels lie within a few levels of the edge column's median,
+// and so is each next one inwards that does. Bars come in pairs of about one
+// width on opposite sides (a single dark or clipped edge is the scene's),
+// each at most 0.4 of the frame's width (height).
+// findMazeInGray searches the picture inside them: a bar's edge is the
+// longest straight edge in the frame, and no arm.
+struct PictureArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+PictureArea pictureInsideBars(const uint8_t* gray, int width, int height);
 
 // rgb: width x height pixels of three bytes, top row first, rows of exactly
 // 3 x width bytes; gray: one byte per pixel. Any size is safe. findMaze

@@ -229,6 +229,8 @@ std::string labSceneProblem(const LabScene& s) {
   if (!(s.noise >= 0 && s.noise <= 60)) return problem("noise out of [0, 60]", s.noise);
   if (!(s.animalLength >= 0 && s.animalLength <= 4 * s.armLength))
     return problem("animal length out of range", s.animalLength);
+  if (!(s.barWidth >= 0 && s.barWidth <= 960 && s.barWidth % 2 == 0))
+    return problem("bar width must be even, 0 to 960", s.barWidth);
   if (!(s.cameraHeight == 0 || s.cameraHeight > 1.5 * s.wallHeight))
     return problem("camera not above the walls", s.cameraHeight);
   if (s.fps < 1 || s.fps > 120) return problem("frame rate out of 1..120", s.fps);
@@ -686,7 +688,8 @@ bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* tru
   const LabScenePainter painter(scene);
   FixtureVideoSpec spec;
   spec.codec = scene.codec;
-  spec.width = scene.width;
+  const int bar = scene.barWidth;
+  spec.width = scene.width + 2 * bar;
   spec.height = scene.height;
   spec.fpsNum = scene.fps;
   spec.frameCount = std::max(1, static_cast<int>(std::lround(scene.seconds * scene.fps)));
@@ -694,8 +697,20 @@ bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* tru
   spec.quality = scene.quality > 0                        ? scene.quality
                  : scene.codec == FixtureCodec::kMpeg4Avi ? 6
                                                           : 26;
-  if (truth != nullptr) *truth = painter.truth();
+  if (truth != nullptr) {
+    *truth = painter.truth();
+    truth->x0 += bar;
+    for (LabStep& step : truth->steps) step.x += bar;
+  }
   return writeFixtureVideo(
       path, spec,
-      [&](int frame, uint8_t* rgb, int stride) { painter.paintFrame(frame, rgb, stride); }, error);
+      [&](int frame, uint8_t* rgb, int stride) {
+        for (int y = 0; y < spec.height; ++y) {
+          uint8_t* row = rgb + static_cast<ptrdiff_t>(y) * stride;
+          std::fill(row, row + 3 * bar, uint8_t{0});
+          std::fill(row + 3 * (bar + scene.width), row + 3 * spec.width, uint8_t{0});
+        }
+        painter.paintFrame(frame, rgb + 3 * bar, stride);
+      },
+      error);
 }

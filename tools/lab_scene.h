@@ -77,6 +77,10 @@ struct LabScene {
   int fps = 15;
   FixtureCodec codec = FixtureCodec::kH264Mp4;
   int quality = 0;  // the codec's loss (FixtureVideoSpec::quality); 0: a lab camera's
+  // Black bars either side of the picture in the video written (a 4:3
+  // camera's picture in a wider frame), pixels each; the truth is the
+  // frame's. Frames painted by a LabScenePainter have none.
+  int barWidth = 0;
 };
 
 // Sizes the maze: arms of half-width r and the given length, walls in a

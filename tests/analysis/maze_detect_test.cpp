@@ -357,6 +357,9 @@ TEST(FindMazeTest, RefusesPicturesWithoutAPlus) {
        {"", 640, 480, 320, 240, 30, 30, 220, 220, 300, 300, 10, 20, 40, 170, true, false},
        "shows both its edges along only"},
       {"a square", {"", 640, 480, 320, 240, 60, 60, 60, 60, 60, 60, 5, 10}, "px, less than the"},
+      // A bright plus in a dark corner, as a time stamp's "+" or "4" makes.
+      {"a plus far smaller than the picture",
+       {"", 1280, 720, 200, 40, 4, 4, 30, 30, 30, 30, 5, 0, 20, 230}, "a maze fills"},
   };
   uint32_t seed = 900;
   for (const Refusal& c : cases) {
@@ -407,6 +410,49 @@ TEST(FindMazeTest, MedianSearchTakesTheGrayThenTheWarmthThenTheFrame) {
   EXPECT_FALSE(none.found);
   EXPECT_EQ(none.reason, inGray.reason);
   EXPECT_FALSE(findMazeInMedian(nullptr, nullptr, nullptr, width, height).found);
+}
+
+TEST(FindMazeTest, TellsBlackBarsFromThePicture) {
+  struct Case {
+    const char* name;
+    int width, height;
+    int left, right, top, bottom;  // bars drawn, pixels
+    int barLevel;
+    PictureArea expected;
+  };
+  const Case cases[] = {
+      {"pillarbox", 480, 288, 60, 60, 0, 0, 0, {60, 0, 360, 288}},
+      {"letterbox", 640, 480, 0, 0, 60, 60, 0, {0, 60, 640, 360}},
+      {"windowbox, gray bars one pixel apart", 400, 300, 21, 20, 30, 30, 90, {21, 30, 359, 240}},
+      {"one dark side is the scene's", 480, 288, 60, 0, 0, 0, 0, {0, 0, 480, 288}},
+      {"bars of unequal width", 480, 288, 60, 30, 0, 0, 0, {0, 0, 480, 288}},
+      {"no bars", 320, 240, 0, 0, 0, 0, 0, {0, 0, 320, 240}},
+      {"bars wider than 0.4 of the frame", 100, 80, 45, 45, 0, 0, 0, {0, 0, 100, 80}},
+  };
+  std::mt19937 random(77);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> gray(static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const bool bar = x < c.left || x >= c.width - c.right || y < c.top ||
+                         y >= c.height - c.bottom;
+        // The bars carry a codec's ringing of a few levels; the picture is
+        // a ramp with noise.
+        const int level = bar ? c.barLevel + static_cast<int>(random() % 7) - 3
+                              : 60 + (x + y) % 90 + static_cast<int>(random() % 21);
+        gray[static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x)] =
+            static_cast<uint8_t>(std::clamp(level, 0, 255));
+      }
+    const PictureArea area = pictureInsideBars(gray.data(), c.width, c.height);
+    EXPECT_EQ(area.x, c.expected.x);
+    EXPECT_EQ(area.y, c.expected.y);
+    EXPECT_EQ(area.width, c.expected.width);
+    EXPECT_EQ(area.height, c.expected.height);
+  }
+  const std::vector<uint8_t> uniform(64 * 48, 0);
+  EXPECT_EQ(pictureInsideBars(uniform.data(), 64, 48).width, 64);
+  EXPECT_EQ(pictureInsideBars(nullptr, 64, 48).width, 64);
 }
 
 // A scene of the given size with its maze placed, sized and turned.

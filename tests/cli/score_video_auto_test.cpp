@@ -122,6 +122,42 @@ TEST_F(ScoreVideoAutoTest, GivenValuesStayWhileOthersAreMeasured) {
 
 namespace {
 
+// A lab scene written as a video and scored with everything measured (as
+// --auto does), the exclude box given; the truth drawn into *truth.
+VideoResult scoreLabScene(const LabScene& scene, const char* name, LabTruth* truth,
+                          const ExcludeBox& excludeBox = ExcludeBox{0, 0, 0, 0}) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() /
+       ("verdaxel-" + std::string(name) + "-" + std::to_string(getpid()) + ".mp4"))
+          .string();
+  std::string error;
+  if (!writeLabScene(path, scene, truth, &error)) {
+    VideoResult failed;
+    failed.error = "cannot write the scene: " + error;
+    return failed;
+  }
+  ScoreOptions options;
+  options.medianBackground = options.autoMaze = true;
+  options.autoAnimal = options.autoPixelThreshold = options.autoPixelCountThreshold = true;
+  options.excludeBox = excludeBox;
+  VideoResult r = scoreVideo(path, options);
+  std::filesystem::remove(path);
+  return r;
+}
+
+// The maze found where the scene drew it: centre and R within 2 px, the
+// angle within 1 deg, the closed pair told by its walls.
+void expectMazeOfTruth(const VideoResult& r, const LabTruth& truth) {
+  ASSERT_TRUE(r.ok()) << r.error;
+  ASSERT_TRUE(r.mazeFound);
+  EXPECT_EQ(r.closedRule, "walls");
+  const AnalysisSettings& found = r.scoredWith.settings;
+  EXPECT_NEAR(found.boundaryX0, truth.x0, 2);
+  EXPECT_NEAR(found.boundaryY0, truth.y0, 2);
+  EXPECT_NEAR(found.boundaryR, truth.r, 2);
+  EXPECT_NEAR(found.angle, truth.angle, 1);
+}
+
 // Walls half an arm tall, of the floor's own wood, filmed from a camera off
 // to one side, in a lossy H.264 video: in the median's gray levels a wall's
 // top and a floor edge make a plus a third as wide, an R off the maze's
@@ -139,26 +175,26 @@ TEST(ScoreVideoAutoLabTest, FindsTheMazeUnderTallWallsInALossyVideo) {
   scene.cameraX = scene.centerX + 96;
   scene.cameraY = scene.centerY - 64;
   scene.seconds = 30;
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("verdaxel-tall-walls-" + std::to_string(getpid()) + ".mp4"))
-                               .string();
   LabTruth truth;
-  std::string error;
-  ASSERT_TRUE(writeLabScene(path, scene, &truth, &error)) << error;
-  ScoreOptions options;
-  options.medianBackground = options.autoMaze = true;
-  options.autoAnimal = options.autoPixelThreshold = options.autoPixelCountThreshold = true;
-  options.excludeBox = ExcludeBox{0, 0, 0, 0};
-  const VideoResult r = scoreVideo(path, options);
-  std::filesystem::remove(path);
-  ASSERT_TRUE(r.ok()) << r.error;
-  ASSERT_TRUE(r.mazeFound);
-  EXPECT_EQ(r.closedRule, "walls");
-  const AnalysisSettings& found = r.scoredWith.settings;
-  EXPECT_NEAR(found.boundaryX0, truth.x0, 2);
-  EXPECT_NEAR(found.boundaryY0, truth.y0, 2);
-  EXPECT_NEAR(found.boundaryR, truth.r, 2);
-  EXPECT_NEAR(found.angle, truth.angle, 1);
+  expectMazeOfTruth(scoreLabScene(scene, "tall-walls", &truth), truth);
+}
+
+// A 360 x 288 camera's picture pillarboxed into 480 x 288: the bars' edges
+// are the longest straight edges in the frame, and the maze at -45 deg was
+// refused ("not a plus") before the search looked inside them.
+TEST(ScoreVideoAutoLabTest, FindsTheMazeBetweenBlackBars) {
+  LabScene scene;
+  scene.seed = 5662;
+  scene.width = 360;
+  scene.height = 288;
+  scene.angle = -45;
+  scene.centerX = 196.2;
+  scene.centerY = 154.08;
+  sizeLabMaze(scene, 11, 110);
+  scene.seconds = 20;
+  scene.barWidth = 60;
+  LabTruth truth;
+  expectMazeOfTruth(scoreLabScene(scene, "pillarbox", &truth), truth);
 }
 
 }  // namespace

@@ -184,6 +184,7 @@ TEST(LabSceneTest, RefusesScenesItCannotDraw) {
       {"no light", [](LabScene& s) { s.light = 0; }, "light"},
       {"NaN angle", [](LabScene& s) { s.angle = std::nan(""); }, "finite"},
       {"no frames", [](LabScene& s) { s.seconds = 0; }, "length"},
+      {"odd bars", [](LabScene& s) { s.barWidth = 31; }, "bar width"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.name);
