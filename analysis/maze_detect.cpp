@@ -1564,8 +1564,12 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
   MazeFit refused;
   refused.reason = fitSizeProblem(gray, width, height, options);
   if (!refused.reason.empty()) return refused;
+  // The frame as it is first: bars a few pixels wide (a capture card's
+  // border) seldom hide a maze, and cutting them off would shorten the
+  // arms that reach them.
+  MazeFit whole = fitInPicture(gray, width, height, options);
   const PictureArea area = pictureInsideBars(gray, width, height);
-  if (area.width == width && area.height == height) return fitInPicture(gray, width, height, options);
+  if (whole.found || (area.width == width && area.height == height)) return whole;
   std::vector<uint8_t> inside(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
   for (int y = 0; y < area.height; ++y) {
     const uint8_t* row = gray + (static_cast<size_t>(area.y + y) * static_cast<size_t>(width) +

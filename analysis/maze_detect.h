@@ -234,8 +234,9 @@ struct MazeFit {
 // and so is each next one inwards that does. Bars come in pairs of about one
 // width on opposite sides (a single dark or clipped edge is the scene's),
 // each at most 0.4 of the frame's width (height).
-// findMazeInGray searches the picture inside them: a bar's edge is the
-// longest straight edge in the frame, and no arm.
+// Where findMazeInGray finds no maze in the frame, it searches the picture
+// inside its bars: a bar's edge is the longest straight edge in the frame,
+// and no arm.
 struct PictureArea {
   int x = 0;
   int y = 0;
