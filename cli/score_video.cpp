@@ -140,15 +140,65 @@ bool sampleFrames(FrameTracker& tracker, const AnalysisSettings& settings, doubl
   return samples->count() > 0;
 }
 
+// The pixels the run blanks as the exclude box (FrameTracker's
+// buildExclusionMask), within a frame of width x height: [x0, x1) x [y0,
+// y1), empty when the box is off. What a time stamp's box hides is no part
+// of the scene: the maze is searched, and the animal measured, without it.
+struct BlankedBox {
+  int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool holds(int64_t x, int64_t y) const { return x0 <= x && x < x1 && y0 <= y && y < y1; }
+  bool empty() const { return !(x0 < x1 && y0 < y1); }
+};
+
+BlankedBox blankedBox(const ExcludeBox& box, bool on, int64_t width, int64_t height) {
+  BlankedBox b;
+  if (!on) return b;
+  const int64_t x0 = truncateValue(box.x0);
+  const int64_t y0 = truncateValue(box.y0);
+  b.x0 = std::clamp<int64_t>(x0, 0, width);
+  b.y0 = std::clamp<int64_t>(y0, 0, height);
+  b.x1 = std::clamp<int64_t>(x0 + truncateValue(box.w), 0, width);
+  b.y1 = std::clamp<int64_t>(y0 + truncateValue(box.h), 0, height);
+  return b;
+}
+
+// A copy of plane (one byte a pixel) whose blanked box holds the levels
+// of the nearest pixels beyond its sides within the frame: the straight
+// edges about it run on into it, and none of its own shows. Unchanged
+// when the box is empty or covers the frame.
+std::vector<uint8_t> withBoxFilled(const uint8_t* plane, int64_t width, int64_t height,
+                                   const BlankedBox& box) {
+  std::vector<uint8_t> out(plane, plane + width * height);
+  if (box.empty()) return out;
+  for (int64_t y = box.y0; y < box.y1; ++y) {
+    for (int64_t x = box.x0; x < box.x1; ++x) {
+      // Distances to the pixels just beyond each side, where they exist.
+      int64_t best = -1, from = 0;
+      auto consider = [&](bool exists, int64_t distance, int64_t index) {
+        if (exists && (best < 0 || distance < best)) best = distance, from = index;
+      };
+      consider(box.x0 > 0, x - box.x0 + 1, y * width + box.x0 - 1);
+      consider(box.x1 < width, box.x1 - x, y * width + box.x1);
+      consider(box.y0 > 0, y - box.y0 + 1, (box.y0 - 1) * width + x);
+      consider(box.y1 < height, box.y1 - y, box.y1 * width + x);
+      if (best < 0) return out;
+      out[static_cast<size_t>(y * width + x)] = plane[from];
+    }
+  }
+  return out;
+}
+
 // 1 where the animal can be counted: inside the five regions, and on the
-// maze when the maze mask is on.
-std::vector<uint8_t> countableArea(const FrameTracker& tracker, const AnalysisSettings& settings) {
+// maze when the maze mask is on; never in the blanked box.
+std::vector<uint8_t> countableArea(const FrameTracker& tracker, const AnalysisSettings& settings,
+                                   const BlankedBox& box) {
   const MazeLayout layout = mazeLayout(settings);
   std::vector<uint8_t> area(static_cast<size_t>(tracker.pixelCount), 0);
   for (int64_t y = 0; y < tracker.height; ++y) {
     for (int64_t x = 0; x < tracker.width; ++x) {
       const MazePoint p = toMaze(layout, x, y);
-      const bool counted = regionOf(layout, p) != kNoRegion && (!settings.mazeMask || onMaze(layout, p));
+      const bool counted = regionOf(layout, p) != kNoRegion &&
+                           (!settings.mazeMask || onMaze(layout, p)) && !box.holds(x, y);
       area[static_cast<size_t>(y * tracker.width + x)] = counted ? 1 : 0;
     }
   }
@@ -285,16 +335,22 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   const uint8_t* shown = picture.empty() ? tracker.rgbBuf.get() : picture.data();
 
   // The boundary from the background, else the first frame.
+  const BlankedBox blanked =
+      blankedBox(options.excludeBox, settings.excludeBox, tracker.width, tracker.height);
   if (options.autoMaze) {
     // rgbBuf holds the last frame sampled for the median.
     std::vector<uint8_t> warmthMedian(static_cast<size_t>(warmth.pixels()));
     if (warmth.count() > 0) warmth.median(warmthMedian.data());
+    if (!blanked.empty() && warmth.count() > 0)
+      warmthMedian = withBoxFilled(warmthMedian.data(), tracker.width, tracker.height, blanked);
     const MazeFit maze =
         picture.empty()
             ? findMaze(shown, tracker.width, tracker.height)
-            : findMazeInMedian(tracker.backgroundBuf.get(),
-                               warmth.count() > 0 ? warmthMedian.data() : nullptr,
-                               tracker.rgbBuf.get(), tracker.width, tracker.height);
+            : findMazeInMedian(
+                  withBoxFilled(tracker.backgroundBuf.get(), tracker.width, tracker.height, blanked)
+                      .data(),
+                  warmth.count() > 0 ? warmthMedian.data() : nullptr, tracker.rgbBuf.get(),
+                  tracker.width, tracker.height);
     if (!maze.found) {
       result.error = "no maze found: " + maze.reason;
       return result;
@@ -320,7 +376,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     AnimalHints hints;
     if (!options.autoAnimal) hints.dark = settings.invertLevels;
     if (!options.autoPixelThreshold) hints.pixelThreshold = truncateValue(settings.pixelThreshold);
-    const std::vector<uint8_t> area = countableArea(tracker, settings);
+    const std::vector<uint8_t> area = countableArea(tracker, settings, blanked);
     result.animal = estimateAnimal(samples, tracker.backgroundBuf.get(), area.data(), hints);
     if (!result.animal.found) {
       result.error = "no animal found: " + result.animal.reason;

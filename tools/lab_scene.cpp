@@ -678,6 +678,50 @@ void LabScenePainter::paintFrame(int frame, uint8_t* rgb, int stride) const {
   }
 }
 
+LabBox timeStampBox(const LabScene& scene) {
+  const int height = std::max(12, scene.height / 20);
+  return {scene.barWidth + 8, 8, static_cast<int>(0.55 * scene.width), height};
+}
+
+namespace {
+
+// The time stamp of the frame shown from seconds into an RGB picture:
+// fourteen seven-segment digits (a date, then the time of day from
+// 09:29:50 on), white on a black box.
+void paintTimeStamp(const LabScene& scene, double seconds, uint8_t* rgb, int stride) {
+  const LabBox box = timeStampBox(scene);
+  const int clock = 9 * 3600 + 29 * 60 + 50 + static_cast<int>(seconds);
+  const int digits[14] = {2, 0, 2, 6, 1, 2, 1, 3, clock / 36000 % 10, clock / 3600 % 10,
+                          clock % 3600 / 600, clock % 3600 / 60 % 10, clock % 60 / 10,
+                          clock % 10};
+  // Segments a..g of each digit, bit 0 = a (top), clockwise, g the middle.
+  static const uint8_t kSegments[10] = {0x3f, 0x06, 0x5b, 0x4f, 0x66,
+                                        0x6d, 0x7d, 0x07, 0x7f, 0x6f};
+  const int cell = box.width / 14;
+  const int stroke = std::max(1, box.height / 8);
+  const int glyphW = std::max(3, cell * 3 / 5);
+  const int glyphH = box.height - 2 * stroke;
+  auto fill = [&](int x0, int y0, int w, int h, uint8_t level) {
+    for (int y = std::max(0, y0); y < std::min(y0 + h, box.y + box.height); ++y)
+      for (int x = std::max(0, x0); x < std::min(x0 + w, box.x + box.width); ++x)
+        std::fill_n(rgb + static_cast<ptrdiff_t>(y) * stride + 3 * x, 3, level);
+  };
+  fill(box.x, box.y, box.width, box.height, 0);
+  for (int i = 0; i < 14; ++i) {
+    const uint8_t on = kSegments[digits[i]];
+    const int x = box.x + i * cell + stroke, y = box.y + stroke, half = glyphH / 2;
+    if (on & 0x01) fill(x, y, glyphW, stroke, 255);                          // a
+    if (on & 0x02) fill(x + glyphW - stroke, y, stroke, half, 255);          // b
+    if (on & 0x04) fill(x + glyphW - stroke, y + half, stroke, half, 255);   // c
+    if (on & 0x08) fill(x, y + glyphH - stroke, glyphW, stroke, 255);        // d
+    if (on & 0x10) fill(x, y + half, stroke, half, 255);                     // e
+    if (on & 0x20) fill(x, y, stroke, half, 255);                            // f
+    if (on & 0x40) fill(x, y + half - stroke / 2, glyphW, stroke, 255);      // g
+  }
+}
+
+}  // namespace
+
 bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* truth,
                    std::string* error) {
   const std::string problem = labSceneProblem(scene);
@@ -711,6 +755,7 @@ bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* tru
           std::fill(row + 3 * (bar + scene.width), row + 3 * spec.width, uint8_t{0});
         }
         painter.paintFrame(frame, rgb + 3 * bar, stride);
+        if (scene.timeStamp) paintTimeStamp(scene, static_cast<double>(frame) / scene.fps, rgb, stride);
       },
       error);
 }

@@ -81,7 +81,19 @@ struct LabScene {
   // camera's picture in a wider frame), pixels each; the truth is the
   // frame's. Frames painted by a LabScenePainter have none.
   int barWidth = 0;
+  // A camera's time stamp burned into the video written, at the top left:
+  // white seven-segment digits on a black box, a date and the time of day
+  // that changes every second, the box 0.55 of the picture wide and a
+  // twentieth of its height (timeStampBox).
+  bool timeStamp = false;
 };
+
+// The box the time stamp covers in the video written: x, y, width, height,
+// pixels of the frame (bars included).
+struct LabBox {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+LabBox timeStampBox(const LabScene& scene);
 
 // Sizes the maze: arms of half-width r and the given length, walls in a
 // usual maze's proportions (0.3 of the arm's length tall, r / 6 thick but

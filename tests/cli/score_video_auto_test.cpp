@@ -197,4 +197,30 @@ TEST(ScoreVideoAutoLabTest, FindsTheMazeBetweenBlackBars) {
   expectMazeOfTruth(scoreLabScene(scene, "pillarbox", &truth), truth);
 }
 
+// A camera's time stamp over the end of the upper arm, its seconds changing
+// and the exclude box over it, in dim warm light: the stamp's strokes along
+// the arm passed for walls beside the open arms, so the wrong pair was
+// closed. What the box hides is neither searched nor measured.
+TEST(ScoreVideoAutoLabTest, LeavesTheTimeStampInTheExcludeBoxOut) {
+  LabScene scene;
+  scene.seed = 1208;
+  scene.width = 1920;
+  scene.height = 1080;
+  scene.angle = -89;
+  scene.centerX = 940.8;
+  scene.centerY = 572.4;
+  sizeLabMaze(scene, 55, 480);
+  scene.light = 0.35;
+  scene.warm = true;
+  scene.noise = 4;
+  scene.seconds = 12;
+  scene.timeStamp = true;
+  const LabBox box = timeStampBox(scene);
+  LabTruth truth;
+  expectMazeOfTruth(
+      scoreLabScene(scene, "time-stamp", &truth, ExcludeBox{0, 0, box.x + box.width + 8.0,
+                                                             box.y + box.height + 8.0}),
+      truth);
+}
+
 }  // namespace
