@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -42,6 +43,47 @@ int sortedQuantile(std::vector<int> values, double share) {
 }
 
 bool counts(const uint8_t* countable, int64_t i) { return countable == nullptr || countable[i] != 0; }
+
+// In the frames with at least least active pixels (sign * (level -
+// background) > threshold, where countable), the share of them within
+// reach of their middle (the median of their x and of their y); over those
+// frames, the median. 1 when no frame has that many.
+double gatheredShare(const FrameSamples& samples, const uint8_t* background,
+                     const uint8_t* countable, int sign, int threshold, double reach,
+                     double least) {
+  const int64_t width = samples.width();
+  std::vector<int64_t> xs, ys;
+  std::vector<double> shares;
+  for (int f = 0; f < samples.count(); ++f) {
+    const uint8_t* plane = samples.plane(f);
+    xs.clear();
+    ys.clear();
+    for (int64_t i = 0; i < samples.pixels(); ++i) {
+      if (counts(countable, i) && sign * (plane[i] - background[i]) > threshold) {
+        xs.push_back(i % width);
+        ys.push_back(i / width);
+      }
+    }
+    if (xs.empty() || static_cast<double>(xs.size()) < least) continue;
+    std::vector<int64_t> sorted = xs;
+    const auto middle = static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), sorted.begin() + middle, sorted.end());
+    const double mx = static_cast<double>(sorted[static_cast<size_t>(middle)]);
+    sorted = ys;
+    std::nth_element(sorted.begin(), sorted.begin() + middle, sorted.end());
+    const double my = static_cast<double>(sorted[static_cast<size_t>(middle)]);
+    size_t near = 0;
+    for (size_t k = 0; k < xs.size(); ++k) {
+      const double dx = static_cast<double>(xs[k]) - mx, dy = static_cast<double>(ys[k]) - my;
+      if (dx * dx + dy * dy <= reach * reach) ++near;
+    }
+    shares.push_back(static_cast<double>(near) / static_cast<double>(xs.size()));
+  }
+  if (shares.empty()) return 1;
+  const auto middle = shares.begin() + static_cast<std::ptrdiff_t>(shares.size() / 2);
+  std::nth_element(shares.begin(), middle, shares.end());
+  return *middle;
+}
 
 }  // namespace
 
@@ -258,6 +300,20 @@ AnimalEstimate estimateAnimal(const FrameSamples& samples, const uint8_t* backgr
   if (estimate.pixelCountThreshold == 0) {
     estimate.reason = noiseReason();
     return estimate;
+  }
+  if (hints.reach > 0) {
+    const double gathered = gatheredShare(samples, background, countable, sign,
+                                          estimate.pixelThreshold, hints.reach,
+                                          kInViewShare * estimate.animalPixels);
+    if (gathered < kGatheredShare) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "the active pixels do not gather as one animal: at pixel threshold %d, "
+                    "%.0f%% of them lie within %.0f px of their middle; the noise hides it",
+                    estimate.pixelThreshold, 100 * gathered, hints.reach);
+      estimate.reason = text;
+      return estimate;
+    }
   }
   estimate.found = true;
   return estimate;

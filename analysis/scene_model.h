@@ -103,10 +103,20 @@ class FrameSamples {
   std::vector<uint8_t> planes_;  // count_ planes of pixels() levels
 };
 
+// An animal's active pixels gather about its body: in a typical frame that
+// shows it, at least this share of them lie within the animal's reach
+// (AnimalHints::reach) of their middle (the median of their x and of their
+// y). Pixels scattered over the maze are a dim, grainy picture's noise,
+// which scoring would count as the animal.
+constexpr double kGatheredShare = 0.5;
+
 // Values the caller fixes instead of having them measured.
 struct AnimalHints {
   std::optional<bool> dark;           // the animal is darker than the maze
   std::optional<int> pixelThreshold;  // levels above the background, 0..255
+  // How far an animal's pixels reach from their middle, pixels (the arms'
+  // width: a body 1.5 arm half-widths long and its tail); 0: not checked.
+  double reach = 0;
 };
 
 // The animal as the frames show it against the background.

@@ -376,6 +376,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     AnimalHints hints;
     if (!options.autoAnimal) hints.dark = settings.invertLevels;
     if (!options.autoPixelThreshold) hints.pixelThreshold = truncateValue(settings.pixelThreshold);
+    hints.reach = 2.0 * truncateValue(settings.boundaryR);
     const std::vector<uint8_t> area = countableArea(tracker, settings, blanked);
     result.animal = estimateAnimal(samples, tracker.backgroundBuf.get(), area.data(), hints);
     if (!result.animal.found) {

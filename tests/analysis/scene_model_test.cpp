@@ -230,6 +230,41 @@ TEST(SceneModelTest, ThresholdRisesAboveTheCodecsRinging) {
   EXPECT_EQ(kept.pixelThreshold, 40);
 }
 
+// Grain in a dim picture: no animal, but in each frame 40 pixels far
+// brighter than the scene, strewn over the whole picture. At the threshold
+// they ask for they are all that is active, and scoring would count them.
+// An animal's pixels gather about its body.
+TEST(SceneModelTest, ScatteredPixelsAreNoAnimal) {
+  FrameSamples speckled(kWidth, kHeight, kMedianFrames);
+  std::mt19937 random(11);
+  for (int f = 0; f < kMedianFrames; ++f) {
+    std::vector<uint8_t> rgb = drawFrame(Animal{0, 0, 0, 0}, 1.0, &random);
+    for (int k = 0; k < 40; ++k) {
+      const size_t i = static_cast<size_t>(random() % static_cast<uint32_t>(kPixels)) * 3;
+      rgb[i] = rgb[i + 1] = rgb[i + 2] = 255;
+    }
+    ASSERT_TRUE(speckled.add(rgb.data()));
+  }
+  std::vector<uint8_t> background(kPixels);
+  speckled.median(background.data());
+  AnimalHints hints;
+  hints.reach = 16;  // arms 16 px wide
+  const AnimalEstimate grain = estimateAnimal(speckled, background.data(), nullptr, hints);
+  EXPECT_FALSE(grain.found);
+  EXPECT_NE(grain.reason.find("do not gather as one animal"), std::string::npos) << grain.reason;
+  EXPECT_NE(grain.reason.find("the noise hides it"), std::string::npos) << grain.reason;
+  hints.reach = 0;  // not checked: the grain passes for an animal
+  EXPECT_TRUE(estimateAnimal(speckled, background.data(), nullptr, hints).found);
+
+  // The walking animal, 14 px across, gathers within the same reach.
+  const FrameSamples walking = walkingAnimal(20, 2.0);
+  std::vector<uint8_t> walkingBackground(kPixels);
+  walking.median(walkingBackground.data());
+  hints.reach = 16;
+  const AnimalEstimate animal = estimateAnimal(walking, walkingBackground.data(), nullptr, hints);
+  EXPECT_TRUE(animal.found) << animal.reason;
+}
+
 TEST(SceneModelTest, OnlyCountablePixelsAreMeasured) {
   const FrameSamples samples = walkingAnimal(20, 2.0);
   std::vector<uint8_t> background(kPixels);
