@@ -78,24 +78,27 @@ bool FrameTracker::allocateBuffers() {
   return true;
 }
 
-void FrameTracker::buildExclusionMask(const ExcludeBox& box) {
-  const int32_t x0 = truncateValue(box.x0);
-  const int32_t y0 = truncateValue(box.y0);
-  const int32_t w = truncateValue(box.w);
-  const int32_t h = truncateValue(box.h);
+ExcludedPixels excludedPixels(const ExcludeBox& box, int64_t width, int64_t height) {
   // Widened so that x0 + w cannot overflow.
-  const int64_t x1 = int64_t{x0} + w;
-  const int64_t y1 = int64_t{y0} + h;
+  const int64_t x0 = truncateValue(box.x0);
+  const int64_t y0 = truncateValue(box.y0);
+  ExcludedPixels pixels;
+  pixels.x0 = std::clamp<int64_t>(x0, 0, std::max<int64_t>(width, 0));
+  pixels.y0 = std::clamp<int64_t>(y0, 0, std::max<int64_t>(height, 0));
+  pixels.x1 = std::clamp<int64_t>(x0 + truncateValue(box.w), 0, std::max<int64_t>(width, 0));
+  pixels.y1 = std::clamp<int64_t>(y0 + truncateValue(box.h), 0, std::max<int64_t>(height, 0));
+  return pixels;
+}
+
+void FrameTracker::buildExclusionMask(const ExcludeBox& box) {
+  const ExcludedPixels inside = excludedPixels(box, width, height);
   exclusionBox_ = box;
   exclusionHasMaze_ = false;
   exclusionHasBox_ = true;
   uint8_t* mask = excludeMask.get();
   for (int32_t y = 0; y < height; ++y) {
-    const bool rowInside = y0 <= y && y < y1;
     uint8_t* row = mask + static_cast<int64_t>(y) * width;
-    for (int32_t x = 0; x < width; ++x) {
-      row[x] = (rowInside && x0 <= x && x < x1) ? 1 : 0;
-    }
+    for (int32_t x = 0; x < width; ++x) row[x] = inside.holds(x, y) ? 1 : 0;
   }
 }
 

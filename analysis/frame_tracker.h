@@ -26,6 +26,16 @@ bool frameSizeAllowed(int64_t width, int64_t height);
 // larger than 16384 pixels a side"); empty when it allows it.
 std::string frameSizeRefusal(int64_t width, int64_t height);
 
+// The pixels an exclude box covers in a frame of width x height: columns
+// [x0, x1) and rows [y0, y1), each of the box's values truncated toward
+// zero by itself, clipped to the frame. The run blanks exactly these.
+struct ExcludedPixels {
+  int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool holds(int64_t x, int64_t y) const { return x0 <= x && x < x1 && y0 <= y && y < y1; }
+  bool empty() const { return !(x0 < x1 && y0 < y1); }
+};
+ExcludedPixels excludedPixels(const ExcludeBox& box, int64_t width, int64_t height);
+
 struct FrameTracker {
   FrameTracker();
   FrameTracker(const FrameTracker&) = delete;

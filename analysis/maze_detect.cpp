@@ -1024,7 +1024,7 @@ std::string fitSizeProblem(const uint8_t* pixels, int width, int height,
   return sizeProblem(pixels, width, height, sizeLimit);
 }
 
-// The search in one picture, its bars (pictureInsideBars) cut off.
+// The search in one picture as given (findMazeInGray cuts bars off).
 MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOptions& options) {
   MazeFit fit;
   fit.reason = fitSizeProblem(gray, width, height, options);
@@ -1516,8 +1516,7 @@ PictureArea pictureInsideBars(const uint8_t* gray, int width, int height) {
     return static_cast<int>(gray[static_cast<size_t>(y) * static_cast<size_t>(width) +
                                  static_cast<size_t>(x)]);
   };
-  // Whether count pixels from (x, y) in steps of (dx, dy) keep one level:
-  // the median of the first line of the bar (level < 0) or level.
+  // The median level of the count pixels from (x, y) in steps of (dx, dy).
   std::vector<int> line;
   auto barLevel = [&](int x, int y, int dx, int dy, int count) {
     line.clear();
@@ -1526,6 +1525,7 @@ PictureArea pictureInsideBars(const uint8_t* gray, int width, int height) {
     std::nth_element(line.begin(), middle, line.end());
     return *middle;
   };
+  // Whether the same line keeps level, all but kBarShare of it.
   auto keeps = [&](int x, int y, int dx, int dy, int count, int level) {
     int off = 0;
     for (int i = 0; i < count; ++i) off += std::abs(at(x + i * dx, y + i * dy) - level) > kBarLevels;
@@ -1568,8 +1568,9 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFit
   // border) seldom hide a maze, and cutting them off would shorten the
   // arms that reach them.
   MazeFit whole = fitInPicture(gray, width, height, options);
+  if (whole.found) return whole;
   const PictureArea area = pictureInsideBars(gray, width, height);
-  if (whole.found || (area.width == width && area.height == height)) return whole;
+  if (area.width == width && area.height == height) return whole;
   std::vector<uint8_t> inside(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
   for (int y = 0; y < area.height; ++y) {
     const uint8_t* row = gray + (static_cast<size_t>(area.y + y) * static_cast<size_t>(width) +

@@ -140,34 +140,12 @@ bool sampleFrames(FrameTracker& tracker, const AnalysisSettings& settings, doubl
   return samples->count() > 0;
 }
 
-// The pixels the run blanks as the exclude box (FrameTracker's
-// buildExclusionMask), within a frame of width x height: [x0, x1) x [y0,
-// y1), empty when the box is off. What a time stamp's box hides is no part
-// of the scene: the maze is searched, and the animal measured, without it.
-struct BlankedBox {
-  int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool holds(int64_t x, int64_t y) const { return x0 <= x && x < x1 && y0 <= y && y < y1; }
-  bool empty() const { return !(x0 < x1 && y0 < y1); }
-};
-
-BlankedBox blankedBox(const ExcludeBox& box, bool on, int64_t width, int64_t height) {
-  BlankedBox b;
-  if (!on) return b;
-  const int64_t x0 = truncateValue(box.x0);
-  const int64_t y0 = truncateValue(box.y0);
-  b.x0 = std::clamp<int64_t>(x0, 0, width);
-  b.y0 = std::clamp<int64_t>(y0, 0, height);
-  b.x1 = std::clamp<int64_t>(x0 + truncateValue(box.w), 0, width);
-  b.y1 = std::clamp<int64_t>(y0 + truncateValue(box.h), 0, height);
-  return b;
-}
-
-// A copy of plane (one byte a pixel) whose blanked box holds the levels
+// A copy of plane (one byte a pixel) whose excluded box holds the levels
 // of the nearest pixels beyond its sides within the frame: the straight
 // edges about it run on into it, and none of its own shows. Unchanged
 // when the box is empty or covers the frame.
 std::vector<uint8_t> withBoxFilled(const uint8_t* plane, int64_t width, int64_t height,
-                                   const BlankedBox& box) {
+                                   const ExcludedPixels& box) {
   std::vector<uint8_t> out(plane, plane + width * height);
   if (box.empty()) return out;
   for (int64_t y = box.y0; y < box.y1; ++y) {
@@ -189,9 +167,9 @@ std::vector<uint8_t> withBoxFilled(const uint8_t* plane, int64_t width, int64_t 
 }
 
 // 1 where the animal can be counted: inside the five regions, and on the
-// maze when the maze mask is on; never in the blanked box.
+// maze when the maze mask is on; never in the exclude box.
 std::vector<uint8_t> countableArea(const FrameTracker& tracker, const AnalysisSettings& settings,
-                                   const BlankedBox& box) {
+                                   const ExcludedPixels& box) {
   const MazeLayout layout = mazeLayout(settings);
   std::vector<uint8_t> area(static_cast<size_t>(tracker.pixelCount), 0);
   for (int64_t y = 0; y < tracker.height; ++y) {
@@ -335,8 +313,12 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   const uint8_t* shown = picture.empty() ? tracker.rgbBuf.get() : picture.data();
 
   // The boundary from the background, else the first frame.
-  const BlankedBox blanked =
-      blankedBox(options.excludeBox, settings.excludeBox, tracker.width, tracker.height);
+  // What the exclude box hides (a time stamp) is no part of the scene: the
+  // maze is searched, and the animal measured, without it.
+  const ExcludedPixels blanked = settings.excludeBox
+                                     ? excludedPixels(options.excludeBox, tracker.width,
+                                                      tracker.height)
+                                     : ExcludedPixels{};
   if (options.autoMaze) {
     // rgbBuf holds the last frame sampled for the median.
     std::vector<uint8_t> warmthMedian(static_cast<size_t>(warmth.pixels()));

@@ -190,6 +190,19 @@ void sizeLabMaze(LabScene& scene, double r, double length) {
   scene.wallThickness = std::max(2.0, r / 6);
 }
 
+LabScene placedLabScene(uint32_t seed, int width, int height, double angle, double centerX,
+                        double centerY, double r, double length) {
+  LabScene scene;
+  scene.seed = seed;
+  scene.width = width;
+  scene.height = height;
+  scene.angle = angle;
+  scene.centerX = centerX;
+  scene.centerY = centerY;
+  sizeLabMaze(scene, r, length);
+  return scene;
+}
+
 int labRegionAt(const LabTruth& truth, double x, double y) {
   const double a = truth.angle * kPi / 180;
   const double dx = x - truth.x0;

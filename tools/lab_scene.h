@@ -100,6 +100,12 @@ LabBox timeStampBox(const LabScene& scene);
 // at least 2 pixels).
 void sizeLabMaze(LabScene& scene, double r, double length);
 
+// A scene of width x height from seed, its maze centred at (centerX,
+// centerY), turned by angle and sized by sizeLabMaze; the rest as LabScene's
+// defaults.
+LabScene placedLabScene(uint32_t seed, int width, int height, double angle, double centerX,
+                        double centerY, double r, double length);
+
 // The animal at one step of the scorer's clock (every 0.1 s from 0).
 struct LabStep {
   double time = 0;  // step time, seconds

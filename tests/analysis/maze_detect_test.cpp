@@ -455,20 +455,6 @@ TEST(FindMazeTest, TellsBlackBarsFromThePicture) {
   EXPECT_EQ(pictureInsideBars(nullptr, 64, 48).width, 64);
 }
 
-// A scene of the given size with its maze placed, sized and turned.
-LabScene placedMaze(uint32_t seed, int width, int height, double angle, double centerX,
-                    double centerY, double r, double length) {
-  LabScene scene;
-  scene.seed = seed;
-  scene.width = width;
-  scene.height = height;
-  scene.angle = angle;
-  scene.centerX = centerX;
-  scene.centerY = centerY;
-  sizeLabMaze(scene, r, length);
-  return scene;
-}
-
 TEST(FindMazeTest, FindsTheMazeInLabScenes) {
   // Wooden mazes with walls in perspective, a platform, cables and a hand
   // beside them, an animal on them; the frame at 1.7 s, and the empty scene
@@ -520,7 +506,7 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
   double worstCentre = 0, worstR = 0, worstAngle = 0;
   for (const Scene& c : scenes) {
     LabScene scene =
-        placedMaze(c.seed, c.width, c.height, c.angle, c.centerX, c.centerY, c.r, c.length);
+        placedLabScene(c.seed, c.width, c.height, c.angle, c.centerX, c.centerY, c.r, c.length);
     scene.darkAnimal = c.darkAnimal;
     scene.material = c.material;
     const LabScenePainter painter(scene);
@@ -559,7 +545,7 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
 // floor's level alone places the closed arms 11 px off. The open arms'
 // floor edges still end 2 R apart beside the centre, which places them.
 TEST(FindMazeTest, PlacesClosedArmsUnderWallsLeaningOverTheirFloor) {
-  LabScene scene = placedMaze(303, 640, 480, -45, 345.6, 252, 22, 260);
+  LabScene scene = placedLabScene(303, 640, 480, -45, 345.6, 252, 22, 260);
   scene.wallHeight = 130;
   scene.cameraX = scene.centerX + 60;
   scene.cameraY = scene.centerY - 40;
@@ -682,28 +668,28 @@ TEST(FindMazeTest, MedianSearchWeighsTheWarmthsFitAgainstTheGrayLevels) {
   MedianCase cases[] = {
       // Walls that hardly show in the gray levels, which take the wrong pair
       // by the rule "nearer the vertical"; in the warmth they show.
-      {"walls plain in colour only", placedMaze(14, 640, 480, -60, 332.8, 232.8, 22, 200),
+      {"walls plain in colour only", placedLabScene(14, 640, 480, -60, 332.8, 232.8, 22, 200),
        "nearer the vertical", "walls"},
       // Wood without walls on a blue-gray desk: neither search can tell the
       // pairs apart. In the gray levels the grain along the arms stands in
       // for the floor's edges (R 36 for 55); in the warmth the edges stand clear.
-      {"grain like floor edges, no walls", placedMaze(144, 1920, 1080, 90, 1008, 534.6, 55, 480),
+      {"grain like floor edges, no walls", placedLabScene(144, 1920, 1080, 90, 1008, 534.6, 55, 480),
        "nearer the vertical", "nearer the vertical"},
       // Wood walls on a desk without clutter: in the gray levels a wall's
       // line and the far floor edge make a narrower plus (R 39 for 55, 15 px
       // off); the warmth's floor edges stand out hundreds of times as clearly.
-      {"a wall's line for a floor edge", placedMaze(8693, 1920, 1080, 30, 912, 540, 55, 480),
+      {"a wall's line for a floor edge", placedLabScene(8693, 1920, 1080, 30, 912, 540, 55, 480),
        "walls", "walls"},
       // Dim warm light: the gray levels show no plus, the warmth a plus
       // without walls, whose pair it guesses wrong; the walls show in the
       // gray levels along the warmth's arms.
       {"walls in the gray levels, the plus in the warmth",
-       placedMaze(167, 640, 480, 75, 304, 240, 22, 200), nullptr, "walls"},
+       placedLabScene(167, 640, 480, 75, 304, 240, 22, 200), nullptr, "walls"},
       // Walls half an arm tall, the camera off to one side: in the gray
       // levels the walls on its side, of the floor's wood, lean over the
       // closed floor and place it 15 px off; in the warmth the floor stands
       // apart from them and its edges six times as clearly.
-      {"tall walls leaning over the floor", placedMaze(305, 640, 480, -10, 313.6, 254.4, 22, 260),
+      {"tall walls leaning over the floor", placedLabScene(305, 640, 480, -10, 313.6, 254.4, 22, 260),
        "walls", "walls"},
   };
   cases[1].scene.wallHeight = 0;

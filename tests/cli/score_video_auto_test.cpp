@@ -163,14 +163,7 @@ void expectMazeOfTruth(const VideoResult& r, const LabTruth& truth) {
 // top and a floor edge make a plus a third as wide, an R off the maze's
 // centre; in its warmth the floor's edges stand out 25 times as clearly.
 TEST(ScoreVideoAutoLabTest, FindsTheMazeUnderTallWallsInALossyVideo) {
-  LabScene scene;
-  scene.seed = 4119;
-  scene.width = 1280;
-  scene.height = 720;
-  scene.angle = -30;
-  scene.centerX = 614.4;
-  scene.centerY = 367.2;
-  sizeLabMaze(scene, 36, 320);
+  LabScene scene = placedLabScene(4119, 1280, 720, -30, 614.4, 367.2, 36, 320);
   scene.wallHeight = 160;
   scene.cameraX = scene.centerX + 96;
   scene.cameraY = scene.centerY - 64;
@@ -183,14 +176,7 @@ TEST(ScoreVideoAutoLabTest, FindsTheMazeUnderTallWallsInALossyVideo) {
 // are the longest straight edges in the frame, and the maze at -45 deg was
 // refused ("not a plus") before the search looked inside them.
 TEST(ScoreVideoAutoLabTest, FindsTheMazeBetweenBlackBars) {
-  LabScene scene;
-  scene.seed = 5662;
-  scene.width = 360;
-  scene.height = 288;
-  scene.angle = -45;
-  scene.centerX = 196.2;
-  scene.centerY = 154.08;
-  sizeLabMaze(scene, 11, 110);
+  LabScene scene = placedLabScene(5662, 360, 288, -45, 196.2, 154.08, 11, 110);
   scene.seconds = 20;
   scene.barWidth = 60;
   LabTruth truth;
@@ -202,14 +188,7 @@ TEST(ScoreVideoAutoLabTest, FindsTheMazeBetweenBlackBars) {
 // the arm passed for walls beside the open arms, so the wrong pair was
 // closed. What the box hides is neither searched nor measured.
 TEST(ScoreVideoAutoLabTest, LeavesTheTimeStampInTheExcludeBoxOut) {
-  LabScene scene;
-  scene.seed = 1208;
-  scene.width = 1920;
-  scene.height = 1080;
-  scene.angle = -89;
-  scene.centerX = 940.8;
-  scene.centerY = 572.4;
-  sizeLabMaze(scene, 55, 480);
+  LabScene scene = placedLabScene(1208, 1920, 1080, -89, 940.8, 572.4, 55, 480);
   scene.light = 0.35;
   scene.warm = true;
   scene.noise = 4;
