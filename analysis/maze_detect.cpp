@@ -896,7 +896,8 @@ struct ArmWalk {
   bool toEdge = false;  // stopped by the frame's edge
 };
 
-ArmWalk walkArm(const Gradients& g, Point centre, Point dir, double r, double floorLevel) {
+ArmWalk walkArm(const Gradients& g, Point centre, Point dir, double r, double floorLevel,
+                double minShare) {
   const Point across{-dir.y, dir.x};
   std::vector<double> strength;  // both edges' lesser strength, per pixel along the arm
   ArmWalk walk;
@@ -943,6 +944,25 @@ ArmWalk walkArm(const Gradients& g, Point centre, Point dir, double r, double fl
   if (gap <= gapLimit && walk.toEdge) last = static_cast<int>(strength.size()) - 1;
   walk.length = last + 1;
   walk.share = last > start ? static_cast<double>(shown) / (last + 1 - start) : 0;
+  if (walk.share >= minShare || last <= start) return walk;
+  // The walk bridged the gap past the arm's end to other edges in its line
+  // (a box, a cable), whose own gaps spoil the share. The arm ends where the
+  // places its edges show in (each worth 1) most outweigh those they do not
+  // (each worth minShare / (1 - minShare)): up to there they show along at
+  // least minShare of it.
+  const double missingCost = minShare / (1 - minShare);
+  double balance = 0, bestBalance = 0;
+  int end = start, kept = 0, keptAtEnd = 0;
+  for (int t = start; t <= last; ++t) {
+    const bool showing = strength[static_cast<size_t>(t)] >= level;
+    balance += showing ? 1 : -missingCost;
+    kept += showing;
+    if (showing && balance > bestBalance) bestBalance = balance, end = t, keptAtEnd = kept;
+  }
+  if (end == start) return walk;
+  walk.toEdge = walk.toEdge && end == last;
+  walk.length = end + 1;
+  walk.share = static_cast<double>(keptAtEnd) / (end + 1 - start);
   return walk;
 }
 
@@ -1114,7 +1134,8 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
     const Point dirs[4] = {axes.along1 * -1, axes.along2, axes.along1, axes.along2 * -1};
     const double halves[4] = {v.cross.r1, v.cross.r2, v.cross.r1, v.cross.r2};
     for (int k = 0; k < 4; ++k) {
-      v.arms[k] = walkArm(g, v.cross.centre, dirs[k], halves[k], 3 * g.noise + 0.5);
+      v.arms[k] = walkArm(g, v.cross.centre, dirs[k], halves[k], 3 * g.noise + 0.5,
+                          options.minEdgeShare);
       const double least = options.minArmLength * halves[k];
       if (v.arms[k].length < least || v.arms[k].share < options.minEdgeShare) {
         const double at = foldedAngle(std::atan2(dirs[k].x, -dirs[k].y) * 180 / kPi);

@@ -355,7 +355,7 @@ TEST(FindMazeTest, RefusesPicturesWithoutAPlus) {
        "no straight edges"},
       {"one band",
        {"", 640, 480, 320, 240, 30, 30, 220, 220, 300, 300, 10, 20, 40, 170, true, false},
-       "shows both its edges along only"},
+       "not a plus: an arm at"},
       {"a square", {"", 640, 480, 320, 240, 60, 60, 60, 60, 60, 60, 5, 10}, "px, less than the"},
       // A bright plus in a dark corner, as a time stamp's "+" or "4" makes.
       {"a plus far smaller than the picture",
@@ -538,6 +538,26 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
   }
   std::printf("worst errors: centre %.2f px, R %.2f px, angle %.2f deg\n", worstCentre, worstR,
               worstAngle);
+}
+
+TEST(FindMazeTest, AnArmEndsWhereItsEdgesStop) {
+  // A dark acrylic maze on a dark desk. In line with the lower left open
+  // arm, past its end and a gap, a box's edges run on: walked on over them,
+  // the arm showed both its edges along only 55% of its length.
+  LabScene scene = placedLabScene(64, 640, 480, -30, 339.2, 242.4, 22, 200);
+  scene.material = ArmMaterial::kAcrylic;
+  const LabScenePainter painter(scene);
+  std::vector<uint8_t> rgb(640 * 480 * 3);
+  painter.paintEmpty(rgb.data(), 3 * 640);
+  const MazeFit fit = findMaze(rgb.data(), 640, 480);
+  ASSERT_TRUE(fit.found) << fit.reason;
+  EXPECT_EQ(fit.closedRule, "walls");
+  EXPECT_LT(angleApart(fit.angle, -30, 180), 1) << fit.angle;
+  EXPECT_NEAR(fit.x0, 339.2, 2);
+  EXPECT_NEAR(fit.y0, 242.4, 2);
+  EXPECT_NEAR(fit.r, 22, 2);
+  EXPECT_NEAR(fit.armLength[REGION_LEFT], 200, 10);
+  EXPECT_NEAR(fit.armLength[REGION_RIGHT], 200, 10);
 }
 
 // Walls half an arm tall, filmed from a camera off to one side: the walls
