@@ -124,6 +124,7 @@ void FrameTracker::countRegions(const AnalysisSettings& settings) {
   }
 
   entered = false;
+  decided = false;
   if (!(activeTotal > countThreshold)) return;
   int found = -1;
   if (byCentroid) {
@@ -136,6 +137,7 @@ void FrameTracker::countRegions(const AnalysisSettings& settings) {
     }
   }
   if (found >= 0) {
+    decided = true;
     currentRegion = found;
     currentRatio = regionRatio[found];
   } else {

@@ -91,6 +91,7 @@ struct FrameTracker {
   int32_t currentRegion = REGION_UPPER;       // region the animal is in
   int32_t previousRegion = REGION_UPPER;      // region at the last change of region
   bool entered = false;                       // the last decision moved into a new arm
+  bool decided = false;                       // the last count placed the animal in a region
   std::unique_ptr<uint8_t[]> frameBuffer;     // 40-byte header + bottom-up BGR pixels
   uint8_t* frameBits = nullptr;               // frameBuffer + 40
   std::unique_ptr<uint8_t[]> rgbBuf;          // byteCount bytes, top-down RGB

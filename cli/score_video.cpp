@@ -193,6 +193,15 @@ std::vector<uint8_t> grayPicture(const uint8_t* gray, int64_t pixels) {
   return rgb;
 }
 
+// Arm-to-arm leaps (VideoResult::armLeaps) that make automatic thresholds
+// untrustworthy: at least this many, and at least this share of the region
+// changes. A moving animal passes the centre between arms, so in the steps
+// of a tracked animal leaps are rare; where the thresholds let noise (grain
+// in dim light) or a second moving thing through, the "animal" hops about
+// and a good share of the changes are leaps.
+constexpr int kLeastArmLeaps = 3;
+constexpr double kArmLeapShare = 0.1;
+
 std::string truncationText(double framesEnd, double streamLength) {
   char text[96];
   std::snprintf(text, sizeof text, "truncated: frames end at %.1f s of %.1f s", framesEnd,
@@ -396,6 +405,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   RecordingRun run(tracker, settings.ratioThreshold);
   RunScores scores;
   bool pastFrames = false;  // a step began after the end of the frames
+  int lastPlaced = kNoRegion;  // the region the step before placed the animal in
   if (runEnd > position) {
     while (run.mayBeginStep()) {
       if (stop != nullptr && *stop != 0) {
@@ -404,6 +414,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
       }
       const double from = position;
       scores = run.scores();
+      const int regionBefore = tracker.currentRegion;
       run.beginStep(position, kPlaybackStep);
       // Nothing shows the steps' pictures: only the counts are made.
       const bool analysed =
@@ -420,6 +431,17 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
       }
       run.scoreStep(analysed, kPlaybackStep);
       if (!analysed) ++result.unreadSteps;
+      if (tracker.currentRegion != regionBefore) ++result.regionChanges;
+      if (analysed && tracker.decided) {
+        const int placed = tracker.currentRegion;
+        if (lastPlaced != kNoRegion && lastPlaced != REGION_CENTER && placed != REGION_CENTER &&
+            placed != lastPlaced) {
+          ++result.armLeaps;
+        }
+        lastPlaced = placed;
+      } else {
+        lastPlaced = kNoRegion;
+      }
       if (options.keepSteps) {
         result.steps.push_back(recordStep(tracker, position, analysed, run.scores()));
       }
@@ -434,5 +456,18 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     return result;
   }
   result.scores = scores;
+  // Thresholds the scorer chose itself answer for what they let through.
+  if ((options.autoPixelThreshold || options.autoPixelCountThreshold) &&
+      result.armLeaps >= kLeastArmLeaps &&
+      result.armLeaps >= kArmLeapShare * result.regionChanges) {
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "tracking unsure: in %d of %d region changes the animal leapt from one arm "
+                  "to another within a step of %.1f s, past the centre; at pixel threshold %g "
+                  "and pixel count threshold %g, noise or something else moving passes for it",
+                  result.armLeaps, result.regionChanges, kPlaybackStep,
+                  settings.pixelThreshold, settings.pixelCountThreshold);
+    result.error = text;
+  }
   return result;
 }

@@ -98,6 +98,10 @@ struct VideoResult {
   std::string closedRule;
   RunScores scores;            // the run's outputs; meaningful when error is empty
   int unreadSteps = 0;         // steps whose frame could not be read (counted as nothing)
+  int regionChanges = 0;       // steps after which the region differs from before
+  // Steps that placed the animal in one arm right after a step that placed
+  // it in another: a leap no animal makes in one step.
+  int armLeaps = 0;
   // Where the decodable frames end, seconds, when that is more than
   // kTruncationMargin before streamLength: the run stopped there. -1: whole.
   double framesEnd = -1;

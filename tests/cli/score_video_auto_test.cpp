@@ -32,6 +32,24 @@ std::vector<PathPoint> alwaysPresent(const MazeScene& s) {
   };
 }
 
+// From 0.55 s on, a different arm every step, round and round: what grain
+// or a second moving thing makes of the "animal" when the thresholds let
+// it through.
+std::vector<PathPoint> leapingFromArmToArm(const MazeScene& s) {
+  const double cx = s.centerX;
+  const double cy = s.centerY;
+  const PathPoint arms[] = {{0, true, cx, 25, false},
+                            {0, true, 125, cy, false},
+                            {0, true, cx, 95, false},
+                            {0, true, 35, cy, false}};
+  std::vector<PathPoint> path = {{0.0, true, cx, cy, false}};
+  for (int k = 0; k < 34; ++k) {
+    path.push_back(arms[k % 4]);
+    path.back().time = 0.55 + 0.1 * k;
+  }
+  return path;
+}
+
 constexpr int kFps = 20;
 constexpr int kFrames = 80;
 
@@ -43,7 +61,9 @@ class ScoreVideoAutoTest : public SceneVideoSuite<ScoreVideoAutoTest> {
     return writeSceneVideo(path("bright.mkv"), FixtureCodec::kFfv1Mkv, scene, alwaysPresent(scene),
                            kFps, kFrames, false, error) &&
            writeSceneVideo(path("dark.mkv"), FixtureCodec::kFfv1Mkv, scene, alwaysPresent(scene),
-                           kFps, kFrames, true, error);
+                           kFps, kFrames, true, error) &&
+           writeSceneVideo(path("leaping.mkv"), FixtureCodec::kFfv1Mkv, scene,
+                           leapingFromArmToArm(scene), kFps, kFrames, false, error);
   }
 
  protected:
@@ -118,6 +138,30 @@ TEST_F(ScoreVideoAutoTest, GivenValuesStayWhileOthersAreMeasured) {
   expectPathScores(told);
   EXPECT_EQ(told.scoredWith.settings.pixelThreshold, 50);
   EXPECT_FALSE(told.animal.darkMeasured);
+}
+
+TEST_F(ScoreVideoAutoTest, MeasuredThresholdsThatTrackLeapsFromArmToArmAreUnsure) {
+  ScoreOptions o = withoutBackground();
+  o.autoAnimal = o.autoPixelThreshold = o.autoPixelCountThreshold = true;
+  const VideoResult r = scoreVideo(path("leaping.mkv"), o);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.error.rfind("tracking unsure: in ", 0), 0u) << r.error;
+  EXPECT_GE(r.armLeaps, 30);
+  EXPECT_LE(r.armLeaps, r.regionChanges);
+
+  // Thresholds the user gave are the user's: the same run is scored.
+  ScoreOptions given = withoutBackground();
+  given.medianBackground = true;
+  const VideoResult scored = scoreVideo(path("leaping.mkv"), given);
+  ASSERT_TRUE(scored.ok()) << scored.error;
+  EXPECT_EQ(scored.armLeaps, r.armLeaps);
+  EXPECT_GE(scored.scores.closedEntries + scored.scores.openEntries, 30);
+
+  // A leap or two in a run are an animal's: the other videos' path goes
+  // from the right arm straight into the left, and from there into the lower.
+  const VideoResult few = scoreVideo(path("bright.mkv"), o);
+  ASSERT_TRUE(few.ok()) << few.error;
+  EXPECT_EQ(few.armLeaps, 2);
 }
 
 namespace {
