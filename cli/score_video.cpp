@@ -193,14 +193,42 @@ std::vector<uint8_t> grayPicture(const uint8_t* gray, int64_t pixels) {
   return rgb;
 }
 
-// Arm-to-arm leaps (VideoResult::armLeaps) that make automatic thresholds
-// untrustworthy: at least this many, and at least this share of the region
-// changes. A moving animal passes the centre between arms, so in the steps
-// of a tracked animal leaps are rare; where the thresholds let noise (grain
-// in dim light) or a second moving thing through, the "animal" hops about
-// and a good share of the changes are leaps.
+// Automatic thresholds answer for what they let through. A tracked animal
+// passes the centre between arms, so arm-to-arm leaps (VideoResult::armLeaps)
+// are rare in its steps; where the thresholds let noise (grain in dim light)
+// or a second moving thing through, the "animal" hops about, and a good
+// share of the region changes are leaps: at least kLeastArmLeaps of them and
+// kArmLeapShare of the changes. Where they hide the animal in the noise
+// instead, most steps place it nowhere: fewer than kLeastPlacedShare of the
+// analysed steps place it. Either way the run is untrustworthy; an empty
+// string where it is not.
 constexpr int kLeastArmLeaps = 3;
 constexpr double kArmLeapShare = 0.1;
+constexpr double kLeastPlacedShare = 0.5;
+
+std::string trackingDoubt(const VideoResult& r, const AnalysisSettings& settings) {
+  char thresholds[96];
+  std::snprintf(thresholds, sizeof thresholds,
+                "at pixel threshold %g and pixel count threshold %g", settings.pixelThreshold,
+                settings.pixelCountThreshold);
+  char text[384];
+  if (r.armLeaps >= kLeastArmLeaps && r.armLeaps >= kArmLeapShare * r.regionChanges) {
+    std::snprintf(text, sizeof text,
+                  "tracking unsure: in %d of %d region changes the animal leapt from one arm "
+                  "to another within a step of %.1f s, past the centre; %s, noise or something "
+                  "else moving passes for it",
+                  r.armLeaps, r.regionChanges, kPlaybackStep, thresholds);
+    return text;
+  }
+  if (r.analysedSteps > 0 && r.placedSteps < kLeastPlacedShare * r.analysedSteps) {
+    std::snprintf(text, sizeof text,
+                  "tracking unsure: only %d of %d steps placed the animal in a region, %s; "
+                  "for most of the run it is out of view or the noise hides it",
+                  r.placedSteps, r.analysedSteps, thresholds);
+    return text;
+  }
+  return std::string();
+}
 
 std::string truncationText(double framesEnd, double streamLength) {
   char text[96];
@@ -432,6 +460,8 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
       run.scoreStep(analysed, kPlaybackStep);
       if (!analysed) ++result.unreadSteps;
       if (tracker.currentRegion != regionBefore) ++result.regionChanges;
+      result.analysedSteps += analysed;
+      result.placedSteps += analysed && tracker.decided;
       if (analysed && tracker.decided) {
         const int placed = tracker.currentRegion;
         if (lastPlaced != kNoRegion && lastPlaced != REGION_CENTER && placed != REGION_CENTER &&
@@ -456,18 +486,8 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     return result;
   }
   result.scores = scores;
-  // Thresholds the scorer chose itself answer for what they let through.
-  if ((options.autoPixelThreshold || options.autoPixelCountThreshold) &&
-      result.armLeaps >= kLeastArmLeaps &&
-      result.armLeaps >= kArmLeapShare * result.regionChanges) {
-    char text[320];
-    std::snprintf(text, sizeof text,
-                  "tracking unsure: in %d of %d region changes the animal leapt from one arm "
-                  "to another within a step of %.1f s, past the centre; at pixel threshold %g "
-                  "and pixel count threshold %g, noise or something else moving passes for it",
-                  result.armLeaps, result.regionChanges, kPlaybackStep,
-                  settings.pixelThreshold, settings.pixelCountThreshold);
-    result.error = text;
+  if (options.autoPixelThreshold || options.autoPixelCountThreshold) {
+    result.error = trackingDoubt(result, settings);
   }
   return result;
 }

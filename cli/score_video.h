@@ -98,6 +98,8 @@ struct VideoResult {
   std::string closedRule;
   RunScores scores;            // the run's outputs; meaningful when error is empty
   int unreadSteps = 0;         // steps whose frame could not be read (counted as nothing)
+  int analysedSteps = 0;       // steps whose frame was read and analysed
+  int placedSteps = 0;         // analysed steps that placed the animal in a region
   int regionChanges = 0;       // steps after which the region differs from before
   // Steps that placed the animal in one arm right after a step that placed
   // it in another: a leap no animal makes in one step.

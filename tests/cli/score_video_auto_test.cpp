@@ -50,6 +50,13 @@ std::vector<PathPoint> leapingFromArmToArm(const MazeScene& s) {
   return path;
 }
 
+// On the maze for the first 1.2 s, then out of view.
+std::vector<PathPoint> soonOutOfView(const MazeScene& s) {
+  return {{0.0, true, s.centerX + 0.0, 25, false},
+          {0.6, true, 125, s.centerY + 0.0, false},
+          {1.2, false, 0, 0, false}};
+}
+
 constexpr int kFps = 20;
 constexpr int kFrames = 80;
 
@@ -63,7 +70,9 @@ class ScoreVideoAutoTest : public SceneVideoSuite<ScoreVideoAutoTest> {
            writeSceneVideo(path("dark.mkv"), FixtureCodec::kFfv1Mkv, scene, alwaysPresent(scene),
                            kFps, kFrames, true, error) &&
            writeSceneVideo(path("leaping.mkv"), FixtureCodec::kFfv1Mkv, scene,
-                           leapingFromArmToArm(scene), kFps, kFrames, false, error);
+                           leapingFromArmToArm(scene), kFps, kFrames, false, error) &&
+           writeSceneVideo(path("gone.mkv"), FixtureCodec::kFfv1Mkv, scene, soonOutOfView(scene),
+                           kFps, kFrames, false, error);
   }
 
  protected:
@@ -140,7 +149,7 @@ TEST_F(ScoreVideoAutoTest, GivenValuesStayWhileOthersAreMeasured) {
   EXPECT_FALSE(told.animal.darkMeasured);
 }
 
-TEST_F(ScoreVideoAutoTest, MeasuredThresholdsThatTrackLeapsFromArmToArmAreUnsure) {
+TEST_F(ScoreVideoAutoTest, MeasuredThresholdsThatTrackLeapsOrLittleAreUnsure) {
   ScoreOptions o = withoutBackground();
   o.autoAnimal = o.autoPixelThreshold = o.autoPixelCountThreshold = true;
   const VideoResult r = scoreVideo(path("leaping.mkv"), o);
@@ -156,6 +165,13 @@ TEST_F(ScoreVideoAutoTest, MeasuredThresholdsThatTrackLeapsFromArmToArmAreUnsure
   ASSERT_TRUE(scored.ok()) << scored.error;
   EXPECT_EQ(scored.armLeaps, r.armLeaps);
   EXPECT_GE(scored.scores.closedEntries + scored.scores.openEntries, 30);
+
+  // An animal placed in only a few steps is no better.
+  const VideoResult gone = scoreVideo(path("gone.mkv"), o);
+  EXPECT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error.rfind("tracking unsure: only ", 0), 0u) << gone.error;
+  EXPECT_LT(gone.placedSteps, gone.analysedSteps / 2);
+  EXPECT_TRUE(scoreVideo(path("gone.mkv"), given).ok());
 
   // A leap or two in a run are an animal's: the other videos' path goes
   // from the right arm straight into the left, and from there into the lower.
