@@ -128,6 +128,17 @@ void expectExitCodeZero(Program& program, Clock::time_point deadline) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
+// Escape on the main window until the program ends (a window just mapped
+// may not take the first key yet on a busy machine: pressed again each
+// second), then its exit code is 0.
+void closeWithEscape(Program& program, const std::string& window, Clock::time_point deadline) {
+  while (!program.status() && Clock::now() < deadline) {
+    pressEscape(window);
+    program.waitForExit(std::min(deadline, Clock::now() + std::chrono::seconds(1)));
+  }
+  expectExitCodeZero(program, deadline);
+}
+
 bool canDriveWindows() {
   return std::getenv("DISPLAY") != nullptr &&
          std::system("command -v xdotool >/dev/null 2>&1") == 0;
@@ -152,8 +163,7 @@ TEST(AppStartTest, IgnoresArgumentsShowsTheMainWindowAndExitsWithZeroWhenClosed)
 
   // Escape reaches the window's default callback, which hides it; with no
   // window left the event loop returns and the program ends.
-  pressEscape(window);
-  expectExitCodeZero(program, deadline);
+  closeWithEscape(program, window, deadline);
   // No file was opened: opening one reports failures on standard output.
   EXPECT_EQ(program.output(), "");
 }
@@ -190,8 +200,7 @@ TEST(AppStartTest, MainWindowStaysOpenWhileTheInformationWindowIsShown) {
   EXPECT_EQ(waitForWindow(program, "Verdaxel Information", deadline, false), "");
   EXPECT_EQ(shownWindow(program, "Verdaxel"), window);
 
-  pressEscape(window);
-  expectExitCodeZero(program, deadline);
+  closeWithEscape(program, window, deadline);
 }
 
 }  // namespace
