@@ -258,7 +258,10 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
                 " steps could not be read and were not scored");
       }
       std::string error;
-      if (result.ok() && !outputs[i].trace.empty() && !writeTrace(outputs[i].trace, result, &error)) {
+      // A run that went through but was judged unsure keeps its trace: the
+      // steps show what the thresholds tracked.
+      const bool ran = result.ok() || !result.steps.empty();
+      if (ran && !outputs[i].trace.empty() && !writeTrace(outputs[i].trace, result, &error)) {
         message(error);
         outputFailed = true;
       }

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -165,6 +166,23 @@ TEST_F(ScoreVideoAutoTest, MeasuredThresholdsThatTrackLeapsOrLittleAreUnsure) {
   ASSERT_TRUE(scored.ok()) << scored.error;
   EXPECT_EQ(scored.armLeaps, r.armLeaps);
   EXPECT_GE(scored.scores.closedEntries + scored.scores.openEntries, 30);
+
+  // The batch keeps such a run's trace to look at; its summary row has the
+  // reason and no numbers.
+  Options batch;
+  batch.videos = {path("leaping.mkv")};
+  batch.scoring = o;
+  batch.traceDir = path("traces");
+  batch.csvPath = path("leaping.csv");
+  batch.quiet = true;
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(runBatch(batch, out, err), kExitSomeFailed);
+  std::fclose(out);
+  std::fclose(err);
+  EXPECT_NE(readAll(path("leaping.csv")).find("tracking unsure: in "), std::string::npos);
+  EXPECT_EQ(countLines(readAll(path("traces/leaping.csv"))),
+            static_cast<size_t>(r.analysedSteps + r.unreadSteps) + 1);
 
   // An animal placed in only a few steps is no better.
   const VideoResult gone = scoreVideo(path("gone.mkv"), o);
