@@ -733,6 +733,17 @@ void paintTimeStamp(const LabScene& scene, double seconds, uint8_t* rgb, int str
   }
 }
 
+// Each pixel's BT.601 luma in all three of its colours.
+void toGrayLevels(uint8_t* rgb, int width, int height, int stride) {
+  for (int y = 0; y < height; ++y) {
+    uint8_t* p = rgb + static_cast<ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x, p += 3) {
+      const int luma = (299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000;
+      p[0] = p[1] = p[2] = static_cast<uint8_t>(luma);
+    }
+  }
+}
+
 }  // namespace
 
 bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* truth,
@@ -769,6 +780,7 @@ bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* tru
         }
         painter.paintFrame(frame, rgb + 3 * bar, stride);
         if (scene.timeStamp) paintTimeStamp(scene, static_cast<double>(frame) / scene.fps, rgb, stride);
+        if (scene.gray) toGrayLevels(rgb, spec.width, spec.height, stride);
       },
       error);
 }

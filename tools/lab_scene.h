@@ -86,6 +86,9 @@ struct LabScene {
   // that changes every second, the box 0.55 of the picture wide and a
   // twentieth of its height (timeStampBox).
   bool timeStamp = false;
+  // A monochrome camera's video (an infrared one's): the video written holds
+  // each pixel's gray level (BT.601 luma) in all three colours.
+  bool gray = false;
 };
 
 // The box the time stamp covers in the video written: x, y, width, height,

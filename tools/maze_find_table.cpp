@@ -19,47 +19,8 @@
 
 #include "analysis/maze_detect.h"
 #include "analysis/scene_model.h"
+#include "tools/lab_conditions.h"
 #include "tools/lab_scene.h"
-
-namespace {
-
-struct Condition {
-  const char* name;
-  void (*apply)(LabScene&);
-};
-
-const Condition kConditions[] = {
-    {"wood walls", [](LabScene&) {}},
-    {"acrylic walls", [](LabScene& s) { s.material = ArmMaterial::kAcrylic; }},
-    {"no walls", [](LabScene& s) { s.wallHeight = 0; }},
-    {"dim warm light",
-     [](LabScene& s) {
-       s.light = 0.35;
-       s.warm = true;
-       s.noise = 4;
-     }},
-    {"light animal", [](LabScene& s) { s.darkAnimal = false; }},
-    {"no clutter, no platform",
-     [](LabScene& s) {
-       s.clutter = false;
-       s.platform = false;
-     }},
-    {"camera off centre",
-     [](LabScene& s) {
-       s.cameraX = s.centerX + 0.3 * s.armLength;
-       s.cameraY = s.centerY - 0.2 * s.armLength;
-     }},
-};
-
-struct Size {
-  int width, height;
-  double r, length;
-};
-const Size kSizes[] = {{360, 288, 11, 110}, {640, 480, 22, 200}, {1280, 720, 36, 320},
-                       {1920, 1080, 55, 480}};
-const double kAngles[] = {-89, -60, -45, -30, -10, 0, 10, 30, 45, 60, 75, 90};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   bool verbose = false, median = false;
@@ -78,20 +39,13 @@ int main(int argc, char** argv) {
   int n = 0;
   double seconds = 0;
   int searched = 0;
-  for (const Condition& condition : kConditions) {
+  for (const LabCondition& condition : kLabConditions) {
     double dxMax = 0, dyMax = 0, drMax = 0, daMax = 0;
     int total = 0, refused = 0, wrongPair = 0;
-    for (const Size& z : kSizes) {
-      for (const double angle : kAngles) {
+    for (const LabSize& z : kLabSizes) {
+      for (const double angle : kLabAngles) {
         ++n;
-        LabScene s;
-        s.seed = static_cast<uint32_t>(n);
-        s.width = z.width;
-        s.height = z.height;
-        sizeLabMaze(s, z.r, z.length);
-        s.angle = angle;
-        s.centerX = z.width / 2 + ((n * 37) % 21 - 10) * z.width / 200.0;
-        s.centerY = z.height / 2 + ((n * 53) % 21 - 10) * z.height / 200.0;
+        LabScene s = tableLabScene(n, z, angle);
         condition.apply(s);
         const LabScenePainter painter(s);
         std::vector<uint8_t> rgb(static_cast<size_t>(s.width) * static_cast<size_t>(s.height) * 3);

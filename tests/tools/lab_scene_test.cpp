@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -239,6 +240,40 @@ TEST(LabSceneTest, WritesTheVideoInEachLossyCodec) {
     EXPECT_DOUBLE_EQ(truth.r, 12);
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(LabSceneTest, MonochromeCameraWritesGrayLevelsOnly) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("lab-gray-" + std::to_string(::getpid()) + ".mp4");
+  LabScene scene = cases().back().scene;
+  scene.seconds = 1;
+  scene.warm = true;  // colours that must not survive
+  scene.gray = true;
+  std::string error;
+  ASSERT_TRUE(writeLabScene(path.string(), scene, nullptr, &error)) << error;
+  FrameReader reader;
+  ASSERT_GE(reader.open(path.string()), 0);
+  ASSERT_GE(reader.grab(0.5), 0);
+  // The painted frame's luma, but for the codec's loss, in all three colours.
+  const LabScenePainter painter(scene);
+  const std::vector<uint8_t> painted = paint(painter, scene, static_cast<int>(0.5 * scene.fps));
+  int mostApart = 0;
+  double difference = 0;
+  for (int y = 0; y < scene.height; ++y) {
+    const uint8_t* row = reader.bits() + static_cast<size_t>(scene.height - 1 - y) * 3 *
+                                             static_cast<size_t>(scene.width);
+    for (int x = 0; x < scene.width; ++x) {
+      const uint8_t* bgr = row + 3 * x;
+      mostApart = std::max({mostApart, std::abs(bgr[0] - bgr[1]), std::abs(bgr[1] - bgr[2])});
+      const uint8_t* rgb =
+          &painted[(static_cast<size_t>(y) * static_cast<size_t>(scene.width) +
+                    static_cast<size_t>(x)) * 3];
+      difference += std::abs(bgr[1] - (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2]) / 1000.0);
+    }
+  }
+  EXPECT_LE(mostApart, 3);
+  EXPECT_LT(difference / (scene.width * scene.height), 6);
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -1,0 +1,243 @@
+// verdaxel-score-table: the scorer over a batch of generated lab videos, each
+// scored end to end and held against the path its animal walked. One scene per condition and frame size (verdaxel-maze-table's
+// conditions and sizes, one of its angles each), written with a lab
+// camera's loss; per scene it prints the run's status, the maze found
+// against the one drawn, both entry counts scored and true, and the share
+// of steps whose region is the body centre's; then how many scenes scored
+// both entry counts exactly.
+//   verdaxel-score-table [--seconds S] [--crf Q] [--gray] [--keep DIR] [--scene N] [-v]
+//                        [-- SCORER OPTIONS]
+//     --seconds S  length of each video (default 30)
+//     --crf Q      the H.264 encoder's CRF (default: the lab camera's, 26)
+//     --gray       a monochrome camera: gray levels only
+//     --keep DIR   write the videos into DIR (an existing folder) and keep
+//                  them; without it they go to a temporary folder, removed
+//     --scene N    only the table's scene N (from 1, in the order printed)
+//     -v           the animal measured per scene too
+//     after --: verdaxel-score's options to score with (default --auto)
+// The truth's entries count each step whose body centre lies in an arm other
+// than the region of the step before (steps off the plus keep the region).
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/regions.h"
+#include "cli/options.h"
+#include "cli/score_video.h"
+#include "tools/lab_conditions.h"
+#include "tools/lab_scene.h"
+
+namespace {
+
+struct Entries {
+  int closed = 0;
+  int open = 0;
+};
+
+Entries truthEntries(const LabTruth& truth) {
+  Entries e;
+  int region = REGION_CENTER;
+  for (const LabStep& step : truth.steps) {
+    if (step.region < 0 || step.region == region) continue;
+    region = step.region;
+    if (isClosedArm(region)) ++e.closed;
+    if (isOpenArm(region)) ++e.open;
+  }
+  return e;
+}
+
+struct Scene {
+  int number;  // in the table, from 1
+  const char* condition;
+  LabScene scene;
+};
+
+struct Line {
+  bool walls = false;
+  bool exact = false;
+  std::string text;
+};
+
+Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& scoring,
+                bool verbose) {
+  Line line;
+  line.walls = sc.scene.wallHeight > 0;
+  char head[160];
+  std::snprintf(head, sizeof head, "%-24s %4dx%-4d %4.0f deg: ", sc.condition, sc.scene.width,
+                sc.scene.height, sc.scene.angle);
+  line.text = head;
+  LabTruth truth;
+  std::string error;
+  if (!writeLabScene(path, sc.scene, &truth, &error)) {
+    line.text += "cannot write the video: " + error;
+    return line;
+  }
+  ScoreOptions options = scoring;
+  options.keepSteps = true;
+  const VideoResult r = scoreVideo(path, options);
+  const Entries want = truthEntries(truth);
+  char text[512];
+  if (!r.ok()) {
+    std::snprintf(text, sizeof text, "%s (true entries %d/%d)", r.status().c_str(), want.closed,
+                  want.open);
+    line.text += text;
+    return line;
+  }
+  const AnalysisSettings& found = r.scoredWith.settings;
+  double da = std::remainder(found.angle - truth.angle, 180.0);
+  const bool wrongPair = std::abs(da) > 45;
+  if (wrongPair) da = std::remainder(found.angle - truth.angle, 90.0);
+  // A maze turned by about 90 degrees may be found at -90 instead: the same
+  // regions with the upper and lower arm named the other way round, and the
+  // right and left.
+  const bool turnedRound =
+      !wrongPair && std::abs(std::remainder(found.angle - truth.angle, 360.0)) > 90;
+  auto named = [&](int region) {
+    if (!turnedRound || region == REGION_CENTER) return region;
+    return (region + 2) % 4;
+  };
+  int right = 0, counted = 0;
+  const size_t steps = std::min(r.steps.size(), truth.steps.size());
+  for (size_t k = 0; k < steps; ++k) {
+    if (truth.steps[k].region < 0 || !r.steps[k].analysed) continue;
+    ++counted;
+    right += named(r.steps[k].region) == truth.steps[k].region ? 1 : 0;
+  }
+  line.exact = r.scores.closedEntries == want.closed && r.scores.openEntries == want.open;
+  std::snprintf(text, sizeof text,
+                "entries %d/%d for %d/%d%s, %.1f%% of steps, maze dx %.1f dy %.1f dR %.1f "
+                "dangle %.1f%s (%s)",
+                r.scores.closedEntries, r.scores.openEntries, want.closed, want.open,
+                line.exact ? "" : " (wrong)", counted > 0 ? 100.0 * right / counted : 0.0,
+                found.boundaryX0 - truth.x0, found.boundaryY0 - truth.y0,
+                found.boundaryR - truth.r, da, wrongPair ? ", wrong pair" : "",
+                r.closedRule.c_str());
+  line.text += text;
+  if (r.status() != "ok") line.text += "; " + r.status();
+  if (verbose) {
+    std::snprintf(text, sizeof text,
+                  "\n    animal %s, pixel threshold %d, count threshold %d, %d pixels (true %.0f), "
+                  "placed %d of %d steps, %d leaps in %d changes",
+                  r.animal.dark ? "dark" : "light", r.animal.pixelThreshold,
+                  r.animal.pixelCountThreshold, r.animal.animalPixels, truth.animalArea,
+                  r.placedSteps, r.analysedSteps, r.armLeaps, r.regionChanges);
+    line.text += text;
+  }
+  return line;
+}
+
+[[noreturn]] void usage() {
+  std::fprintf(stderr,
+               "usage: verdaxel-score-table [--seconds S] [--crf Q] [--gray] [--keep DIR] "
+               "[--scene N] [-v] [-- SCORER OPTIONS]\n");
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 30;
+  int crf = 0;
+  int only = 0;
+  bool gray = false, verbose = false;
+  std::string keep;
+  std::vector<const char*> scorerArgs = {"verdaxel-score"};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      scorerArgs.insert(scorerArgs.end(), argv + i + 1, argv + argc);
+      break;
+    } else if (arg == "--seconds" && i + 1 < argc) {
+      seconds = std::atof(argv[++i]);
+      if (!(seconds >= 1 && seconds <= 600)) usage();
+    } else if (arg == "--crf" && i + 1 < argc) {
+      crf = std::atoi(argv[++i]);
+      if (crf < 1 || crf > 51) usage();
+    } else if (arg == "--gray") {
+      gray = true;
+    } else if (arg == "--keep" && i + 1 < argc) {
+      keep = argv[++i];
+    } else if (arg == "--scene" && i + 1 < argc) {
+      only = std::atoi(argv[++i]);
+      if (only < 1) usage();
+    } else if (arg == "-v") {
+      verbose = true;
+    } else {
+      usage();
+    }
+  }
+  if (scorerArgs.size() == 1) scorerArgs.push_back("--auto");
+  scorerArgs.push_back("scene.mp4");  // the options are checked with a video named
+  Options scorer;
+  const ParseResult parsed =
+      parseOptions(static_cast<int>(scorerArgs.size()), scorerArgs.data(), &scorer);
+  if (parsed.outcome != ParseOutcome::kRun) {
+    std::fprintf(stderr, "verdaxel-score-table: %s\n", parsed.message.c_str());
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  std::string folder = keep;
+  if (folder.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "verdaxel-score-table.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("verdaxel-score-table: cannot make a temporary folder");
+      return 1;
+    }
+    folder = pattern;
+  }
+
+  std::vector<Scene> scenes;
+  int n = 0;
+  for (const LabCondition& condition : kLabConditions) {
+    for (const LabSize& size : kLabSizes) {
+      ++n;
+      if (only != 0 && n != only) continue;
+      const double angle = kLabAngles[(n * 5) % std::size(kLabAngles)];
+      Scene sc{n, condition.name, tableLabScene(n, size, angle)};
+      condition.apply(sc.scene);
+      sc.scene.seconds = seconds;
+      sc.scene.quality = crf;
+      sc.scene.gray = gray;
+      scenes.push_back(sc);
+    }
+  }
+
+  std::vector<Line> lines(scenes.size());
+  std::atomic<size_t> next{0};
+  std::mutex printing;
+  auto work = [&] {
+    for (size_t i = next++; i < scenes.size(); i = next++) {
+      const std::string path = folder + "/scene-" + std::to_string(scenes[i].number) + ".mp4";
+      lines[i] = scoreScene(scenes[i], path, scorer.scoring, verbose);
+      if (keep.empty()) fs::remove(path);
+      const std::lock_guard<std::mutex> lock(printing);
+      std::fprintf(stderr, "scene %zu of %zu done\n", i + 1, scenes.size());
+    }
+  };
+  std::vector<std::thread> workers;
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
+  for (std::thread& t : workers) t.join();
+  if (keep.empty()) fs::remove(folder);
+
+  int exact = 0, walled = 0, walledExact = 0;
+  for (const Line& line : lines) {
+    std::printf("%s\n", line.text.c_str());
+    exact += line.exact ? 1 : 0;
+    walled += line.walls ? 1 : 0;
+    walledExact += line.walls && line.exact ? 1 : 0;
+  }
+  std::printf("both entry counts exact: %d of %zu scenes; %d of %d with walls\n", exact,
+              lines.size(), walledExact, walled);
+  return 0;
+}
