@@ -1125,6 +1125,8 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
     }
     return ways;
   };
+  // The gradient both of an arm's floor edges must reach where they show.
+  const double edgeFloor = options.edgeFloorNoise * g.noise + options.edgeFloorLevels;
   // Walks a way's four arms out from its centre: whether they make a plus,
   // and if not (and *why is given), why not. whole: no arm may be cut short
   // by the frame's edge.
@@ -1134,7 +1136,7 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
     const Point dirs[4] = {axes.along1 * -1, axes.along2, axes.along1, axes.along2 * -1};
     const double halves[4] = {v.cross.r1, v.cross.r2, v.cross.r1, v.cross.r2};
     for (int k = 0; k < 4; ++k) {
-      v.arms[k] = walkArm(g, v.cross.centre, dirs[k], halves[k], 3 * g.noise + 0.5,
+      v.arms[k] = walkArm(g, v.cross.centre, dirs[k], halves[k], edgeFloor,
                           options.minEdgeShare);
       const double least = options.minArmLength * halves[k];
       if (v.arms[k].length < least || v.arms[k].share < options.minEdgeShare) {
@@ -1708,12 +1710,10 @@ MazeFit levelsElseColours(const uint8_t* gray, int width, int height, MazeFit by
   return byColour;
 }
 
-}  // namespace
-
-MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions& options) {
-  MazeFit refused;
-  refused.reason = fitSizeProblem(rgb, width, height, options);
-  if (!refused.reason.empty()) return refused;
+// The gray levels' and the warmth's fits of a colour picture, weighed, at
+// the options' edge floor only.
+MazeFit findMazeInColours(const uint8_t* rgb, int width, int height,
+                          const MazeFitOptions& options) {
   const int64_t count = int64_t{width} * height;
   std::vector<uint8_t> levels(static_cast<size_t>(count)), warmth(levels.size());
   grayLevels(rgb, count, levels.data());
@@ -1724,17 +1724,55 @@ MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions
                            findMazeInGray(warmth.data(), width, height, options), options);
 }
 
-MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
-                         const uint8_t* colourFrame, int width, int height) {
+// findMazeInMedian at the options' edge floor only.
+MazeFit findMazeInMedianAt(const uint8_t* median, const uint8_t* warmthMedian,
+                           const uint8_t* colourFrame, int width, int height,
+                           const MazeFitOptions& options) {
   MazeFit fit;
   fit.reason = "no picture to search";
-  if (median != nullptr) fit = findMazeInGray(median, width, height);
+  if (median != nullptr) fit = findMazeInGray(median, width, height, options);
   if (warmthMedian != nullptr)
     fit = levelsElseColours(median, width, height, std::move(fit),
-                            findMazeInGray(warmthMedian, width, height), MazeFitOptions());
-  if (!fit.found && colourFrame != nullptr) {
-    MazeFit inFrame = findMaze(colourFrame, width, height);
+                            findMazeInGray(warmthMedian, width, height, options), options);
+  if (!fit.found && colourFrame != nullptr &&
+      fitSizeProblem(colourFrame, width, height, options).empty()) {
+    MazeFit inFrame = findMazeInColours(colourFrame, width, height, options);
     if (inFrame.found) fit = std::move(inFrame);
   }
   return fit;
+}
+
+// The options with the faint edge floor for the usual one.
+MazeFitOptions withFaintEdges(MazeFitOptions options) {
+  options.edgeFloorNoise = options.faintEdgeFloorNoise;
+  options.edgeFloorLevels = options.faintEdgeFloorLevels;
+  return options;
+}
+
+// A search at the usual edge floor, and where it finds no maze, at the
+// faint one; the usual search's reason when neither does.
+template <typename Search>
+MazeFit usualElseFaint(const MazeFitOptions& options, Search search) {
+  MazeFit fit = search(options);
+  if (fit.found) return fit;
+  MazeFit faint = search(withFaintEdges(options));
+  return faint.found ? faint : fit;
+}
+
+}  // namespace
+
+MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions& options) {
+  MazeFit refused;
+  refused.reason = fitSizeProblem(rgb, width, height, options);
+  if (!refused.reason.empty()) return refused;
+  return usualElseFaint(options, [&](const MazeFitOptions& o) {
+    return findMazeInColours(rgb, width, height, o);
+  });
+}
+
+MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
+                         const uint8_t* colourFrame, int width, int height) {
+  return usualElseFaint(MazeFitOptions(), [&](const MazeFitOptions& o) {
+    return findMazeInMedianAt(median, warmthMedian, colourFrame, width, height, o);
+  });
 }

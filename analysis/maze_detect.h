@@ -164,6 +164,18 @@ struct MazeFitOptions {
   double minArmLength = 4;      // least arm length shown, in half-widths from the centre
   double minArmShare = 0.35;    // least arm length, share of the longest (unless cut by the frame)
   double minEdgeShare = 0.6;     // least share of an arm's length along which both edges show
+  // The gradient both floor edges of an arm must reach where they show:
+  // edgeFloorNoise times the flat areas' noise (their median gradient) plus
+  // edgeFloorLevels. Where findMaze and findMazeInMedian find no maze, they
+  // search once more at the faint floor: an arm's edges may be faint rather
+  // than absent. In the median of a lossy video, an arm on a desk of about
+  // its own gray shows edges of 1 to 2 levels along its whole length, while
+  // beyond its end the noise leaves well under one. The faint floor is not
+  // the usual one: it lets clutter's lines pass for arms more often.
+  double edgeFloorNoise = 3;
+  double edgeFloorLevels = 0.5;
+  double faintEdgeFloorNoise = 2;
+  double faintEdgeFloorLevels = 0.25;
   // Least span of the longer arm pair, end to end, as a share of the
   // picture's shorter side (inside any bars).
   double minSpanShare = 0.2;

@@ -714,7 +714,7 @@ TEST(FindMazeTest, MedianSearchWeighsTheWarmthsFitAgainstTheGrayLevels) {
   };
   cases[1].scene.wallHeight = 0;
   cases[2].scene.clutter = cases[2].scene.platform = false;
-  cases[3].scene.light = 0.35;
+  cases[3].scene.light = 0.3;
   cases[3].scene.warm = true;
   cases[3].scene.noise = 4;
   cases[4].scene.wallHeight = 130;

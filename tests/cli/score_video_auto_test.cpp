@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -224,7 +225,8 @@ VideoResult scoreLabScene(const LabScene& scene, const char* name, LabTruth* tru
 }
 
 // The maze found where the scene drew it: centre and R within 2 px, the
-// angle within 1 deg, the closed pair told by its walls.
+// angle within 1 deg (90 and -89.9 are the same axis), the closed pair told
+// by its walls.
 void expectMazeOfTruth(const VideoResult& r, const LabTruth& truth) {
   ASSERT_TRUE(r.ok()) << r.error;
   ASSERT_TRUE(r.mazeFound);
@@ -233,7 +235,7 @@ void expectMazeOfTruth(const VideoResult& r, const LabTruth& truth) {
   EXPECT_NEAR(found.boundaryX0, truth.x0, 2);
   EXPECT_NEAR(found.boundaryY0, truth.y0, 2);
   EXPECT_NEAR(found.boundaryR, truth.r, 2);
-  EXPECT_NEAR(found.angle, truth.angle, 1);
+  EXPECT_LT(std::abs(std::remainder(found.angle - truth.angle, 180.0)), 1) << found.angle;
 }
 
 // Walls half an arm tall, of the floor's own wood, filmed from a camera off
@@ -259,6 +261,20 @@ TEST(ScoreVideoAutoLabTest, FindsTheMazeBetweenBlackBars) {
   scene.barWidth = 60;
   LabTruth truth;
   expectMazeOfTruth(scoreLabScene(scene, "pillarbox", &truth), truth);
+}
+
+// A monochrome camera's lossy video of a wooden maze on a desk of about its
+// gray: in the median, the floor edges of the arm running up show at 1 to
+// 2.5 levels along its whole length, under the 1.7 an arm's edges must
+// reach at first, while beyond its end the noise leaves under 0.5. The maze
+// was refused ("not a plus").
+TEST(ScoreVideoAutoLabTest, FindsArmsWhoseEdgesAreFaintInALossyVideo) {
+  LabScene scene = placedLabScene(19, 1280, 720, 90, 640, 396, 36, 320);
+  scene.darkAnimal = false;
+  scene.gray = true;
+  scene.seconds = 10;
+  LabTruth truth;
+  expectMazeOfTruth(scoreLabScene(scene, "faint-edges", &truth), truth);
 }
 
 // A camera's time stamp over the end of the upper arm, its seconds changing
