@@ -14,12 +14,27 @@ BitmapInfoHeader grabbedFrameHeader(int32_t width, int32_t height) {
   return h;
 }
 
+namespace {
+
+// The number an enum field of a decoded frame holds. A damaged stream can
+// set one to a number no enumerator names (a colour space of 142), and
+// loading that as the enum itself is undefined.
+template <typename Enum>
+int heldNumber(const Enum& field) {
+  static_assert(sizeof(Enum) == sizeof(int), "an enum held as an int");
+  int number = 0;
+  std::memcpy(&number, &field, sizeof number);
+  return number;
+}
+
+}  // namespace
+
 int32_t BitmapWriter::write(const AVFrame* frame, uint8_t* buffer, int32_t width, int32_t height) {
   if (frame->width <= 0 || frame->height <= 0 || frame->data[0] == nullptr) return VX_E_DECODE;
   // The "J" formats are the plain ones at full range; the range and matrix
   // are then given to the scaler from the frame itself.
   AVPixelFormat format = static_cast<AVPixelFormat>(frame->format);
-  bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+  bool fullRange = heldNumber(frame->color_range) == AVCOL_RANGE_JPEG;
   switch (format) {
     case AV_PIX_FMT_YUVJ420P: format = AV_PIX_FMT_YUV420P; fullRange = true; break;
     case AV_PIX_FMT_YUVJ422P: format = AV_PIX_FMT_YUV422P; fullRange = true; break;
@@ -34,7 +49,10 @@ int32_t BitmapWriter::write(const AVFrame* frame, uint8_t* buffer, int32_t width
                                             nullptr, nullptr);
   scaler_.reset(scaler);
   if (scaler == nullptr) return VX_E_DECODE;
-  const int space = frame->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame->colorspace;
+  // A colour space unknown or unnamed is the scaler's default.
+  const int held = heldNumber(frame->colorspace);
+  const int space =
+      held == AVCOL_SPC_UNSPECIFIED || held < 0 || held >= AVCOL_SPC_NB ? SWS_CS_DEFAULT : held;
   if (scaler != previous || fullRange != fullRange_ || space != colorSpace_) {
     const int* coefficients = sws_getCoefficients(space);
     sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16,

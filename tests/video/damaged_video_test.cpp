@@ -26,6 +26,7 @@
 #include "cli/score_video.h"
 #include "tests/video/video_test_support.h"
 #include "tools/fixture_video.h"
+#include "video/frame_conversion.h"
 #include "video/frame_positioner.h"
 #include "video/video_thread.h"
 
@@ -447,6 +448,34 @@ bool exercise(const fs::path& file, Check check) {
     EXPECT_LE(scored.scores.totalTime, scored.scores.elapsed + 1e-9);
   }
   return opened;
+}
+
+// A damaged stream can give a decoded frame a colour space or range no
+// enumerator names (the video fuzz target met a colour space of 142): the
+// frame is written as one whose colour space and range are unspecified.
+TEST(DamagedFrameTest, UnnamedColourSpaceAndRangeAreTheDefaults) {
+  auto written = [](int space, int range) {
+    AvFramePtr frame(av_frame_alloc());
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = 32;
+    frame->height = 16;
+    EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+    for (int plane = 0; plane < 3; ++plane)
+      for (int y = 0; y < (plane == 0 ? 16 : 8); ++y)
+        for (int x = 0; x < (plane == 0 ? 32 : 16); ++x)
+          frame->data[plane][y * frame->linesize[plane] + x] =
+              static_cast<uint8_t>(plane == 0 ? 16 + 7 * x + 3 * y : 100 + 5 * plane + x);
+    // Set as the numbers a stream gave, not as enumerators.
+    std::memcpy(&frame->colorspace, &space, sizeof space);
+    std::memcpy(&frame->color_range, &range, sizeof range);
+    BitmapWriter writer;
+    std::vector<uint8_t> bitmap(40 + 3 * 32 * 16);
+    EXPECT_EQ(writer.write(frame.get(), bitmap.data(), 32, 16), S_OK);
+    return bitmap;
+  };
+  const std::vector<uint8_t> plain = written(AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED);
+  EXPECT_EQ(written(142, 77), plain);
+  EXPECT_EQ(written(-3, -1), plain);
 }
 
 TEST_F(DamagedVideoTest, EachDamageIsRefusedOrDecodedAsFarAsItCanBe) {
