@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -1710,24 +1711,36 @@ MazeFit levelsElseColours(const uint8_t* gray, int width, int height, MazeFit by
   return byColour;
 }
 
-// The gray levels' and the warmth's fits of a colour picture, weighed, at
-// the options' edge floor only.
-MazeFit findMazeInColours(const uint8_t* rgb, int width, int height,
-                          const MazeFitOptions& options) {
+// A colour picture's gray levels and warmth (the warm-cold difference, red -
+// blue), each searched the same way.
+struct ColourLevels {
+  std::vector<uint8_t> gray, warmth;
+};
+
+ColourLevels colourLevels(const uint8_t* rgb, int width, int height) {
   const int64_t count = int64_t{width} * height;
-  std::vector<uint8_t> levels(static_cast<size_t>(count)), warmth(levels.size());
-  grayLevels(rgb, count, levels.data());
-  // The warm-cold difference (red - blue), searched the same way.
-  warmthLevels(rgb, count, warmth.data());
-  return levelsElseColours(levels.data(), width, height,
-                           findMazeInGray(levels.data(), width, height, options),
-                           findMazeInGray(warmth.data(), width, height, options), options);
+  ColourLevels levels{std::vector<uint8_t>(static_cast<size_t>(count)),
+                      std::vector<uint8_t>(static_cast<size_t>(count))};
+  grayLevels(rgb, count, levels.gray.data());
+  warmthLevels(rgb, count, levels.warmth.data());
+  return levels;
 }
 
-// findMazeInMedian at the options' edge floor only.
+// The gray levels' and the warmth's fits of a colour picture, weighed, at
+// the options' edge floor only.
+MazeFit findMazeInColours(const ColourLevels& levels, int width, int height,
+                          const MazeFitOptions& options) {
+  return levelsElseColours(levels.gray.data(), width, height,
+                           findMazeInGray(levels.gray.data(), width, height, options),
+                           findMazeInGray(levels.warmth.data(), width, height, options), options);
+}
+
+// findMazeInMedian at the options' edge floor only. The colour frame's
+// levels are made in *frameLevels the first time they are searched.
 MazeFit findMazeInMedianAt(const uint8_t* median, const uint8_t* warmthMedian,
                            const uint8_t* colourFrame, int width, int height,
-                           const MazeFitOptions& options) {
+                           const MazeFitOptions& options,
+                           std::optional<ColourLevels>* frameLevels) {
   MazeFit fit;
   fit.reason = "no picture to search";
   if (median != nullptr) fit = findMazeInGray(median, width, height, options);
@@ -1736,7 +1749,8 @@ MazeFit findMazeInMedianAt(const uint8_t* median, const uint8_t* warmthMedian,
                             findMazeInGray(warmthMedian, width, height, options), options);
   if (!fit.found && colourFrame != nullptr &&
       fitSizeProblem(colourFrame, width, height, options).empty()) {
-    MazeFit inFrame = findMazeInColours(colourFrame, width, height, options);
+    if (!*frameLevels) *frameLevels = colourLevels(colourFrame, width, height);
+    MazeFit inFrame = findMazeInColours(**frameLevels, width, height, options);
     if (inFrame.found) fit = std::move(inFrame);
   }
   return fit;
@@ -1765,14 +1779,16 @@ MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions
   MazeFit refused;
   refused.reason = fitSizeProblem(rgb, width, height, options);
   if (!refused.reason.empty()) return refused;
+  const ColourLevels levels = colourLevels(rgb, width, height);
   return usualElseFaint(options, [&](const MazeFitOptions& o) {
-    return findMazeInColours(rgb, width, height, o);
+    return findMazeInColours(levels, width, height, o);
   });
 }
 
 MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
                          const uint8_t* colourFrame, int width, int height) {
+  std::optional<ColourLevels> frameLevels;
   return usualElseFaint(MazeFitOptions(), [&](const MazeFitOptions& o) {
-    return findMazeInMedianAt(median, warmthMedian, colourFrame, width, height, o);
+    return findMazeInMedianAt(median, warmthMedian, colourFrame, width, height, o, &frameLevels);
   });
 }

@@ -49,13 +49,8 @@ inline const double kLabAngles[] = {-89, -60, -45, -30, -10, 0, 10, 30, 45, 60, 
 // Scene number n (from 1) of a table: seed n, the maze sized for size, turned
 // by angle and placed off the picture's centre by up to a twentieth of it.
 inline LabScene tableLabScene(int n, const LabSize& size, double angle) {
-  LabScene s;
-  s.seed = static_cast<uint32_t>(n);
-  s.width = size.width;
-  s.height = size.height;
-  sizeLabMaze(s, size.r, size.length);
-  s.angle = angle;
-  s.centerX = size.width / 2 + ((n * 37) % 21 - 10) * size.width / 200.0;
-  s.centerY = size.height / 2 + ((n * 53) % 21 - 10) * size.height / 200.0;
-  return s;
+  return placedLabScene(static_cast<uint32_t>(n), size.width, size.height, angle,
+                        size.width / 2 + ((n * 37) % 21 - 10) * size.width / 200.0,
+                        size.height / 2 + ((n * 53) % 21 - 10) * size.height / 200.0, size.r,
+                        size.length);
 }
