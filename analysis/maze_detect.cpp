@@ -1414,6 +1414,30 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
       const double both = at(x) + at(x + 2 * half);
       if (both > strongest) strongest = both, a = x;
     }
+    // A floor band shows an edge at each end. Where one end of that band
+    // shows none within 1.5 px, the band has taken in something beside the
+    // floor at the floor's level (a clear wall's top, seen from right above
+    // it): the band among those that fit the floor's level whose weaker end
+    // is the strongest is the floor, if that end shows a clear edge.
+    double strongestEdge = 0;
+    for (double x = edgesMiddle - span; x <= edgesMiddle + span; x += 0.25)
+      strongestEdge = std::max(strongestEdge, at(x));
+    auto edgeNear = [&](double x) {
+      double most = 0;
+      for (double y = x - 1.5; y <= x + 1.5; y += 0.25) most = std::max(most, at(y));
+      return most;
+    };
+    if (std::min(edgeNear(a), edgeNear(a + 2 * half)) <
+        options.bandEdgeMissing * strongestEdge) {
+      double weakerEnd = options.bandEdgesShown * strongestEdge;
+      for (double x = edgesMiddle - reachShift - half; x <= edgesMiddle + reachShift - half;
+           x += 0.25) {
+        const double cost = bandCost(static_cast<int>(std::lround(x + half - edgesMiddle)));
+        if (!(cost >= 0 && cost <= options.floorLevelFit * bestCost)) continue;
+        const double weaker = std::min(at(x), at(x + 2 * half));
+        if (weaker > weakerEnd) weakerEnd = weaker, a = x;
+      }
+    }
     shut = {a, a + 2 * half};
     // Where the open arms' floor edges end, on either side of the centre:
     // at the closed arms' floor, whose own edges a wall in perspective may

@@ -194,6 +194,12 @@ struct MazeFitOptions {
   // whose level is off the open floor's by at most this many times the
   // best band's (its edges then the strongest pair of such bands).
   double floorLevelFit = 1.25;
+  // Where an end of that band shows no edge within 1.5 px (under
+  // bandEdgeMissing of the strongest edge across the closed arms), the band
+  // among those that fit the floor's level whose weaker end is strongest,
+  // if that end is at least bandEdgesShown of the strongest edge.
+  double bandEdgeMissing = 0.05;
+  double bandEdgesShown = 0.1;
   // Where the open arms' floor edges end beside the centre places the
   // closed arms' floor: the ends move the floor's band when the edges are
   // this many times stronger beyond each end than before it, no end lies

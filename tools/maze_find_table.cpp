@@ -3,8 +3,10 @@
 // and twelve angles (-89 to 90), the maze off centre, one frame with the
 // animal on the maze; it prints the largest errors of the centre, R and the
 // angle, the refusals and the scenes whose closed pair was wrong.
-//   verdaxel-maze-table [-v] [--median]
+//   verdaxel-maze-table [-v] [--median] [--scene N]
 //     -v: one line per scene off target or refused
+//     --scene N: only scene N (from 1: conditions, then sizes, then angles,
+//       in the order printed), its line printed whether on target or not
 //     --median: search what the scorer's median background gives instead of
 //       one frame: the median of the frames it samples over the scene's
 //       length, then the median of their warmth, then the last of them in
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,13 +27,18 @@
 
 int main(int argc, char** argv) {
   bool verbose = false, median = false;
+  int only = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-v") == 0) {
       verbose = true;
     } else if (std::strcmp(argv[i], "--median") == 0) {
       median = true;
+    } else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc &&
+               (only = std::atoi(argv[i + 1])) > 0) {
+      verbose = true;
+      ++i;
     } else {
-      std::fprintf(stderr, "usage: verdaxel-maze-table [-v] [--median]\n");
+      std::fprintf(stderr, "usage: verdaxel-maze-table [-v] [--median] [--scene N]\n");
       return 2;
     }
   }
@@ -45,6 +53,7 @@ int main(int argc, char** argv) {
     for (const LabSize& z : kLabSizes) {
       for (const double angle : kLabAngles) {
         ++n;
+        if (only > 0 && n != only) continue;
         LabScene s = tableLabScene(n, z, angle);
         condition.apply(s);
         const LabScenePainter painter(s);
@@ -88,7 +97,7 @@ int main(int argc, char** argv) {
           da = std::remainder(fit.angle - truth.angle, 90.0);
         }
         const double dx = fit.x0 - truth.x0, dy = fit.y0 - truth.y0, dr = fit.r - truth.r;
-        if (verbose && (std::abs(dx) > 2 || std::abs(dy) > 2 || std::abs(dr) > 2 ||
+        if (verbose && (only > 0 || std::abs(dx) > 2 || std::abs(dy) > 2 || std::abs(dr) > 2 ||
                         std::abs(da) > 1 || wrong))
           std::printf("  %s %dx%d %g deg: dx %.2f dy %.2f dR %.2f dangle %.2f, %s (walls %.2f / %.2f)%s\n",
                       condition.name, z.width, z.height, angle, dx, dy, dr, da,
@@ -100,6 +109,7 @@ int main(int argc, char** argv) {
         daMax = std::max(daMax, std::abs(da));
       }
     }
+    if (total == 0) continue;  // not the scene asked for
     std::printf("%-24s %6d %8.2f %8.2f %8.2f %10.2f %8d %11d\n", condition.name, total, dxMax,
                 dyMax, drMax, daMax, refused, wrongPair);
   }

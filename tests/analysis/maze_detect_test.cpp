@@ -560,6 +560,17 @@ TEST(FindMazeTest, AnArmEndsWhereItsEdgesStop) {
   EXPECT_NEAR(fit.armLength[REGION_RIGHT], 200, 10);
 }
 
+// A fit of scene's maze that took the closed pair by its walls, on target:
+// the angle within 1 degree, the centre and R within 2 px.
+void expectWallsFit(const MazeFit& fit, const LabScene& scene) {
+  ASSERT_TRUE(fit.found) << fit.reason;
+  EXPECT_EQ(fit.closedRule, "walls");
+  EXPECT_LT(angleApart(fit.angle, scene.angle, 180), 1) << fit.angle;
+  EXPECT_NEAR(fit.x0, scene.centerX, 2);
+  EXPECT_NEAR(fit.y0, scene.centerY, 2);
+  EXPECT_NEAR(fit.r, scene.armHalfWidth, 2);
+}
+
 // Walls half an arm tall, filmed from a camera off to one side: the walls
 // on its side lean over the closed arms' floor and hide much of it, so the
 // floor's level alone places the closed arms 11 px off. The open arms'
@@ -575,12 +586,7 @@ TEST(FindMazeTest, PlacesClosedArmsUnderWallsLeaningOverTheirFloor) {
   std::vector<uint8_t> gray(static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height));
   grayLevels(rgb.data(), static_cast<int64_t>(gray.size()), gray.data());
   const MazeFit fit = findMazeInGray(gray.data(), scene.width, scene.height);
-  ASSERT_TRUE(fit.found) << fit.reason;
-  EXPECT_EQ(fit.closedRule, "walls");
-  EXPECT_LT(angleApart(fit.angle, scene.angle, 180), 1) << fit.angle;
-  EXPECT_NEAR(fit.x0, scene.centerX, 2);
-  EXPECT_NEAR(fit.y0, scene.centerY, 2);
-  EXPECT_NEAR(fit.r, 22, 2);
+  expectWallsFit(fit, scene);
 }
 
 TEST(FindMazeTest, FindsTurnedMazesInPixelsThatAreNotSquare) {
@@ -674,6 +680,21 @@ LevelPlanes medianLevels(const LabScene& scene) {
   gray.median(planes.gray.data());
   warmth.median(planes.warmth.data());
   return planes;
+}
+
+// Clear acrylic walls a third of an arm tall, the camera all but above one
+// of a closed arm's walls, which shows only its top: right beside the floor
+// and at much the floor's own level, so that bands of the floor's width
+// over some 20 px fit the floor's level about as well as each other. The
+// strongest pair of edges among them, the top's outer edge and no edge at
+// all, placed the closed arms 11 px off; the floor's own band is the one
+// with an edge at each end.
+TEST(FindMazeTest, PlacesClosedArmsBetweenEdgesBesideAnAcrylicWallsTop) {
+  LabScene scene = placedLabScene(88, 1920, 1080, -30, 873.6, 496.8, 55, 480);
+  scene.material = ArmMaterial::kAcrylic;
+  const std::vector<uint8_t> gray = medianLevels(scene).gray;
+  const MazeFit fit = findMazeInGray(gray.data(), scene.width, scene.height);
+  expectWallsFit(fit, scene);
 }
 
 // The maze both searches find: the gray levels' alone first, then the two weighed.
