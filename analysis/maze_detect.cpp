@@ -1501,6 +1501,72 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
         movedCost >= 0 && movedCost <= options.floorLevelFit * bestCost) {
       shut = {shut.a + move, shut.b + move};
     }
+    // The open arms are as long as each other, and their tips lie on the
+    // floor's level, where no wall leans over them. Where a wall leans over
+    // the closed arms' floor (the camera beyond it), its top hides one of
+    // the floor's edges, and its face or top a strip of the floor, which
+    // the floor's level then misplaces. So where both tips show as clearly
+    // as the open arms' floor edges near them, the centre lies midway
+    // between the tips, and the closed arms' floor about it, unless that
+    // moves the floor by less than tipMoveLeast or more than tipMoveMost
+    // of R (arms cut short or lengthened by something beyond them).
+    const Point onCentre = pointAt((shut.a + shut.b) / 2, (open.a + open.b) / 2);
+    // Arm k's tip, side along openAlong, from onCentre; < 0: none clear.
+    auto tipOf = [&](int k, double side) {
+      if (best.arms[k].toEdge) return -1.0;
+      const double length = best.arms[k].length * scale;
+      const Point dir = openAlong * side;
+      // The arm's floor edges near its tip: their strength per pixel.
+      std::vector<float> edges;
+      for (double t = std::max(length - 4 * half, 1.5 * half); t <= length - 2 * half; t += 1) {
+        double sum = 0;
+        for (const double edge : {open.a, open.b}) {
+          double most = 0;
+          for (double c = -1.5; c <= 1.5; c += 0.5) {
+            const Point q = onCentre + dir * t + openAcross * (edge - (open.a + open.b) / 2 + c);
+            if (!fine.gx.inside(q)) return -1.0;
+            most = std::max(most, std::abs(fine.gx.sample(q) * openAcross.x +
+                                           fine.gy.sample(q) * openAcross.y));
+          }
+          sum += most;
+        }
+        edges.push_back(static_cast<float>(sum / 2));
+      }
+      if (edges.empty()) return -1.0;
+      const double edgeLevel = median(edges);
+      // The tip: the strongest mean gradient along the arm across its
+      // floor, within a few working pixels of where the walk ended.
+      const double reachTip = 6 * scale + 4;
+      std::vector<double> tipEdge;
+      for (double t = length - reachTip; t <= length + reachTip; t += 0.5) {
+        double sum = 0;
+        int n = 0;
+        for (double c = -0.7 * half; c <= 0.7 * half; c += 1, ++n) {
+          const Point q = onCentre + dir * t + openAcross * c;
+          if (!fine.gx.inside(q)) return -1.0;
+          sum += fine.gx.sample(q) * dir.x + fine.gy.sample(q) * dir.y;
+        }
+        tipEdge.push_back(std::abs(sum / std::max(n, 1)));
+      }
+      const size_t peak = static_cast<size_t>(
+          std::max_element(tipEdge.begin(), tipEdge.end()) - tipEdge.begin());
+      if (peak == 0 || peak + 1 == tipEdge.size() ||
+          tipEdge[peak] < options.tipClarity * edgeLevel)
+        return -1.0;
+      // Between the samples: the parabola through the peak and its neighbours.
+      const double before = tipEdge[peak - 1], top = tipEdge[peak],
+                   after = tipEdge[peak + 1];
+      const double bend = before - 2 * top + after;
+      const double offset = bend < 0 ? 0.5 * (before - after) / bend : 0.0;
+      return length - reachTip + 0.5 * (static_cast<double>(peak) + offset);
+    };
+    const double tipPlus = tipOf(1 + closed, 1);
+    const double tipMinus = tipOf((3 + closed) % 4, -1);
+    const double tipMove = (tipPlus - tipMinus) / 2 * dot(openAlong, across);
+    if (tipPlus > 0 && tipMinus > 0 && std::abs(tipMove) >= options.tipMoveLeast &&
+        std::abs(tipMove) <= options.tipMoveMost * half) {
+      shut = {shut.a + tipMove, shut.b + tipMove};
+    }
   }
   best.cross.centre = axes.at((e1.a + e1.b) / 2, (e2.a + e2.b) / 2);
   best.cross.r1 = (e1.b - e1.a) / 2;

@@ -214,6 +214,12 @@ struct MazeFitOptions {
   double edgeEndTolerance = 0.25;
   double edgeEndFarTolerance = 0.08;
   double edgeEndMove = 0.1;
+  // The open arms' tips place the centre between them where each shows at
+  // least tipClarity of the strength of its arm's floor edges and they move
+  // the closed arms' floor by tipMoveLeast px to tipMoveMost of R.
+  double tipClarity = 0.5;
+  double tipMoveLeast = 1.5;
+  double tipMoveMost = 0.3;
   // The arm pairs may meet off square by up to maxSkew degrees (a camera
   // tilted a little off the vertical); a difference under minSkew is taken
   // as square. 0: square only.

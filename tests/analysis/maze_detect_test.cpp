@@ -697,6 +697,34 @@ TEST(FindMazeTest, PlacesClosedArmsBetweenEdgesBesideAnAcrylicWallsTop) {
   expectWallsFit(fit, scene);
 }
 
+// Walls leaning over the closed arms' floor (the camera beyond one of them)
+// hide one of its edges under the wall's top, which lies over a strip of
+// the floor: its level and its edges placed the closed arms 3 to 5 px off. The
+// open arms' tips, as far from the centre as each other and on the floor's
+// level, place them.
+TEST(FindMazeTest, PlacesClosedArmsMidwayBetweenTheOpenArmsTips) {
+  struct Case {
+    const char* name;
+    LabScene scene;
+  };
+  Case cases[] = {
+      {"clear acrylic, the camera beyond a closed arm",
+       placedLabScene(92, 1920, 1080, 30, 883.2, 507.6, 55, 480)},
+      {"wood, the camera off the maze's centre",
+       placedLabScene(304, 640, 480, -30, 329.6, 228, 22, 200)},
+  };
+  cases[0].scene.material = ArmMaterial::kAcrylic;
+  cases[1].scene.cameraX = cases[1].scene.centerX + 60;
+  cases[1].scene.cameraY = cases[1].scene.centerY - 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LevelPlanes planes = medianLevels(c.scene);
+    expectWallsFit(findMazeInMedian(planes.gray.data(), planes.warmth.data(), nullptr,
+                                    c.scene.width, c.scene.height),
+                   c.scene);
+  }
+}
+
 // The maze both searches find: the gray levels' alone first, then the two weighed.
 struct MedianCase {
   const char* name;
