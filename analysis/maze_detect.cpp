@@ -1517,20 +1517,12 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
       const double length = best.arms[k].length * scale;
       const Point dir = openAlong * side;
       // The arm's floor edges near its tip: their strength per pixel.
+      const double step = side * dot(openAlong, across);  // across the closed arms per pixel
       std::vector<float> edges;
       for (double t = std::max(length - 4 * half, 1.5 * half); t <= length - 2 * half; t += 1) {
-        double sum = 0;
-        for (const double edge : {open.a, open.b}) {
-          double most = 0;
-          for (double c = -1.5; c <= 1.5; c += 0.5) {
-            const Point q = onCentre + dir * t + openAcross * (edge - (open.a + open.b) / 2 + c);
-            if (!fine.gx.inside(q)) return -1.0;
-            most = std::max(most, std::abs(fine.gx.sample(q) * openAcross.x +
-                                           fine.gy.sample(q) * openAcross.y));
-          }
-          sum += most;
-        }
-        edges.push_back(static_cast<float>(sum / 2));
+        const double both = strength((shut.a + shut.b) / 2 + step * t);
+        if (both < 0) return -1.0;
+        edges.push_back(static_cast<float>(both / 2));
       }
       if (edges.empty()) return -1.0;
       const double edgeLevel = median(edges);
