@@ -1045,8 +1045,11 @@ std::string fitSizeProblem(const uint8_t* pixels, int width, int height,
   return sizeProblem(pixels, width, height, sizeLimit);
 }
 
-// The search in one picture as given (findMazeInGray cuts bars off).
-MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOptions& options) {
+// The search in one picture as given (findMazeInGray cuts bars off); also:
+// a second picture of the same scene whose edges the arms' walk takes too
+// (walkArm), or null.
+MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int height,
+                     const MazeFitOptions& options) {
   MazeFit fit;
   fit.reason = fitSizeProblem(gray, width, height, options);
   if (!fit.reason.empty()) return fit;
@@ -1057,6 +1060,8 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
   const int factor = workingFactor(width, height, options);
   const Plane work = smoothed(shrunk(gray, width, height, factor));
   const Gradients g = gradientsOf(work);
+  std::optional<Gradients> alsoG;
+  if (also != nullptr) alsoG = gradientsOf(smoothed(shrunk(also, width, height, factor)));
   double peakiness = 0;
   const std::vector<double> phis = orientations(g, &peakiness);
   if (phis.empty() || peakiness < 1.3) {
@@ -1128,19 +1133,34 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
   };
   // The gradient both of an arm's floor edges must reach where they show.
   const double edgeFloor = options.edgeFloorNoise * g.noise + options.edgeFloorLevels;
+  const double alsoFloor =
+      alsoG ? options.edgeFloorNoise * alsoG->noise + options.edgeFloorLevels : 0;
   // Walks a way's four arms out from its centre: whether they make a plus,
   // and if not (and *why is given), why not. whole: no arm may be cut short
-  // by the frame's edge.
-  auto walkArms = [&](const Candidate& c, Verified& v, std::string* why, bool whole) {
+  // by the frame's edge. rescue: an arm may show in the second picture
+  // instead; only square ways are rescued, so that a plus found square is
+  // not turned by a skew its arms show in neither picture alone.
+  auto walkArms = [&](const Candidate& c, Verified& v, std::string* why, bool whole,
+                      bool rescue) {
     v = {c, crossOf(c), {}};
     const Axes axes(c.phi, c.skew);
     const Point dirs[4] = {axes.along1 * -1, axes.along2, axes.along1, axes.along2 * -1};
     const double halves[4] = {v.cross.r1, v.cross.r2, v.cross.r1, v.cross.r2};
     for (int k = 0; k < 4; ++k) {
-      v.arms[k] = walkArm(g, v.cross.centre, dirs[k], halves[k], edgeFloor,
-                          options.minEdgeShare);
       const double least = options.minArmLength * halves[k];
-      if (v.arms[k].length < least || v.arms[k].share < options.minEdgeShare) {
+      auto shows = [&](const ArmWalk& arm) {
+        return arm.length >= least && arm.share >= options.minEdgeShare;
+      };
+      v.arms[k] = walkArm(g, v.cross.centre, dirs[k], halves[k], edgeFloor, options.minEdgeShare);
+      // An arm this picture does not show may show in the second: a floor
+      // as bright as the surround in places may differ from it in colour
+      // there. Its edges must clear both pictures' floors.
+      if (rescue && alsoG && !shows(v.arms[k])) {
+        const ArmWalk other = walkArm(*alsoG, v.cross.centre, dirs[k], halves[k],
+                                      std::max(edgeFloor, alsoFloor), options.minEdgeShare);
+        if (shows(other)) v.arms[k] = other;
+      }
+      if (!shows(v.arms[k])) {
         const double at = foldedAngle(std::atan2(dirs[k].x, -dirs[k].y) * 180 / kPi);
         if (why != nullptr)
           *why = v.arms[k].length < least
@@ -1206,7 +1226,7 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
       for (const Candidate& c : ways) {
         Verified v;
         const bool reported = !skewed && verified.empty() && &c == &ways.front();
-        if (walkArms(c, v, reported ? &failure : nullptr, skewed)) {
+        if (walkArms(c, v, reported ? &failure : nullptr, skewed, !skewed)) {
           verified.push_back(std::move(v));
           break;
         }
@@ -1242,7 +1262,7 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
   if (best.candidate.skew == 0) {
     for (const Candidate& c : skewedWays(best.candidate)) {
       Verified v;
-      if (sameCross(crossOf(c), best.cross) && walkArms(c, v, nullptr, false)) {
+      if (sameCross(crossOf(c), best.cross) && walkArms(c, v, nullptr, false, false)) {
         best = std::move(v);
         break;
       }
@@ -1444,21 +1464,22 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
     // hide or mimic. Each side's end is the strongest rise of the edges'
     // strength, summed over both edges, from the centre outwards.
     const double mid = (shut.a + shut.b) / 2;
-    auto strength = [&](double t) {  // both open edges at t across the closed arms
+    // Both open edges at t across the closed arms, in gradients f.
+    auto strengthIn = [&](const Gradients& f, double t) {
       double sum = 0;
       for (const double edge : {open.a, open.b}) {
         double most = 0;
         for (double c = edge - 1.5; c <= edge + 1.5; c += 0.5) {
           const Point q = pointAt(t, c);
-          if (!fine.gx.inside(q)) return -1.0;
-          const double slope =
-              fine.gx.sample(q) * openAcross.x + fine.gy.sample(q) * openAcross.y;
+          if (!f.gx.inside(q)) return -1.0;
+          const double slope = f.gx.sample(q) * openAcross.x + f.gy.sample(q) * openAcross.y;
           most = std::max(most, std::abs(slope));
         }
         sum += most;
       }
       return sum;
     };
+    auto strength = [&](double t) { return strengthIn(fine, t); };
     const double window = std::max(3.0, 0.6 * half);
     auto endOf = [&](double side, double* contrast) {  // side: +1 or -1
       double bestRise = -1, end = 0;
@@ -1511,8 +1532,9 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
     // moves the floor by less than tipMoveLeast or more than tipMoveMost
     // of R (arms cut short or lengthened by something beyond them).
     const Point onCentre = pointAt((shut.a + shut.b) / 2, (open.a + open.b) / 2);
-    // Arm k's tip, side along openAlong, from onCentre; < 0: none clear.
-    auto tipOf = [&](int k, double side) {
+    // Arm k's tip, side along openAlong, from onCentre, in gradients f; < 0:
+    // none clear.
+    auto tipIn = [&](const Gradients& f, int k, double side) {
       if (best.arms[k].toEdge) return -1.0;
       const double length = best.arms[k].length * scale;
       const Point dir = openAlong * side;
@@ -1520,7 +1542,7 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
       const double step = side * dot(openAlong, across);  // across the closed arms per pixel
       std::vector<float> edges;
       for (double t = std::max(length - 4 * half, 1.5 * half); t <= length - 2 * half; t += 1) {
-        const double both = strength((shut.a + shut.b) / 2 + step * t);
+        const double both = strengthIn(f, (shut.a + shut.b) / 2 + step * t);
         if (both < 0) return -1.0;
         edges.push_back(static_cast<float>(both / 2));
       }
@@ -1535,8 +1557,8 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
         int n = 0;
         for (double c = -0.7 * half; c <= 0.7 * half; c += 1, ++n) {
           const Point q = onCentre + dir * t + openAcross * c;
-          if (!fine.gx.inside(q)) return -1.0;
-          sum += fine.gx.sample(q) * dir.x + fine.gy.sample(q) * dir.y;
+          if (!f.gx.inside(q)) return -1.0;
+          sum += f.gx.sample(q) * dir.x + f.gy.sample(q) * dir.y;
         }
         tipEdge.push_back(std::abs(sum / std::max(n, 1)));
       }
@@ -1551,6 +1573,19 @@ MazeFit fitInPicture(const uint8_t* gray, int width, int height, const MazeFitOp
       const double bend = before - 2 * top + after;
       const double offset = bend < 0 ? 0.5 * (before - after) / bend : 0.0;
       return length - reachTip + 0.5 * (static_cast<double>(peak) + offset);
+    };
+    // A tip this picture does not show may show in the second one (the
+    // warmth where the floor is as bright as the surround beyond the tip).
+    std::optional<Gradients> fineAlso;
+    auto tipOf = [&](int k, double side) {
+      const double tip = tipIn(fine, k, side);
+      if (tip >= 0 || also == nullptr) return tip;
+      if (!fineAlso) {
+        Plane plane(width, height);
+        for (size_t i = 0; i < plane.v.size(); ++i) plane.v[i] = also[i];
+        fineAlso = gradientsOf(plane);
+      }
+      return tipIn(*fineAlso, k, side);
     };
     const double tipPlus = tipOf(1 + closed, 1);
     const double tipMinus = tipOf((3 + closed) % 4, -1);
@@ -1666,30 +1701,50 @@ PictureArea pictureInsideBars(const uint8_t* gray, int width, int height) {
   return area;
 }
 
-MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFitOptions& options) {
+namespace {
+
+// A picture's part inside the bars around it (pictureInsideBars), copied out.
+std::vector<uint8_t> cutOut(const uint8_t* plane, int width, const PictureArea& area) {
+  std::vector<uint8_t> inside(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
+  for (int y = 0; y < area.height; ++y) {
+    const uint8_t* row = plane + (static_cast<size_t>(area.y + y) * static_cast<size_t>(width) +
+                                  static_cast<size_t>(area.x));
+    std::copy(row, row + area.width, inside.begin() + static_cast<std::ptrdiff_t>(y) * area.width);
+  }
+  return inside;
+}
+
+// findMazeInGray with a second picture of the scene whose edges the arms'
+// walk takes too (fitInPicture), or null; the bars are gray's.
+MazeFit findMazeInLevels(const uint8_t* gray, const uint8_t* also, int width, int height,
+                         const MazeFitOptions& options) {
   MazeFit refused;
   refused.reason = fitSizeProblem(gray, width, height, options);
   if (!refused.reason.empty()) return refused;
   // The frame as it is first: bars a few pixels wide (a capture card's
   // border) seldom hide a maze, and cutting them off would shorten the
   // arms that reach them.
-  MazeFit whole = fitInPicture(gray, width, height, options);
+  MazeFit whole = fitInPicture(gray, also, width, height, options);
   if (whole.found) return whole;
   const PictureArea area = pictureInsideBars(gray, width, height);
   if (area.width == width && area.height == height) return whole;
-  std::vector<uint8_t> inside(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
-  for (int y = 0; y < area.height; ++y) {
-    const uint8_t* row = gray + (static_cast<size_t>(area.y + y) * static_cast<size_t>(width) +
-                                 static_cast<size_t>(area.x));
-    std::copy(row, row + area.width, inside.begin() + static_cast<std::ptrdiff_t>(y) * area.width);
-  }
-  MazeFit fit = fitInPicture(inside.data(), area.width, area.height, options);
+  const std::vector<uint8_t> inside = cutOut(gray, width, area);
+  std::vector<uint8_t> alsoInside;
+  if (also != nullptr) alsoInside = cutOut(also, width, area);
+  MazeFit fit = fitInPicture(inside.data(), also != nullptr ? alsoInside.data() : nullptr,
+                             area.width, area.height, options);
   if (!fit.found) return fit;
   fit.x0 += area.x;
   fit.y0 += area.y;
   fit.geometry.x0 += area.x;
   fit.geometry.y0 += area.y;
   return fit;
+}
+
+}  // namespace
+
+MazeFit findMazeInGray(const uint8_t* gray, int width, int height, const MazeFitOptions& options) {
+  return findMazeInLevels(gray, nullptr, width, height, options);
 }
 
 namespace {
@@ -1777,6 +1832,14 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
       byLevel.closedRule == kGuessedPair && byColour.closedRule == kGuessedPair;
   const bool bothWalls = byLevel.closedRule == "walls" && byColour.closedRule == "walls";
   const double gain = byColour.edgeClarity / std::max(byLevel.edgeClarity, 1e-9);
+  // Walls seen along different pairs: the fit whose walls stand out of the
+  // other pair's lines more plainly (its clarity is that of the arms the
+  // other takes for closed).
+  auto plainness = [](const MazeFit& f) {
+    return f.wallEvidence[0] / std::max(f.wallEvidence[1], 1e-9);
+  };
+  if (bothWalls && std::abs(std::remainder(byLevel.angle - byColour.angle, 180.0)) > 45)
+    return plainness(byColour) > plainness(byLevel);
   if ((bothGuessed || bothWalls) && sameAngle &&
       (samePlace ? gain > kClarityGain : gain > kFarClarityGain))
     return true;
@@ -1813,8 +1876,11 @@ ColourLevels colourLevels(const uint8_t* rgb, int width, int height) {
 MazeFit findMazeInColours(const ColourLevels& levels, int width, int height,
                           const MazeFitOptions& options) {
   return levelsElseColours(levels.gray.data(), width, height,
-                           findMazeInGray(levels.gray.data(), width, height, options),
-                           findMazeInGray(levels.warmth.data(), width, height, options), options);
+                           findMazeInLevels(levels.gray.data(), levels.warmth.data(), width,
+                                            height, options),
+                           findMazeInLevels(levels.warmth.data(), levels.gray.data(), width,
+                                            height, options),
+                           options);
 }
 
 // findMazeInMedian at the options' edge floor only. The colour frame's
@@ -1825,10 +1891,11 @@ MazeFit findMazeInMedianAt(const uint8_t* median, const uint8_t* warmthMedian,
                            std::optional<ColourLevels>* frameLevels) {
   MazeFit fit;
   fit.reason = "no picture to search";
-  if (median != nullptr) fit = findMazeInGray(median, width, height, options);
+  if (median != nullptr) fit = findMazeInLevels(median, warmthMedian, width, height, options);
   if (warmthMedian != nullptr)
     fit = levelsElseColours(median, width, height, std::move(fit),
-                            findMazeInGray(warmthMedian, width, height, options), options);
+                            findMazeInLevels(warmthMedian, median, width, height, options),
+                            options);
   if (!fit.found && colourFrame != nullptr &&
       fitSizeProblem(colourFrame, width, height, options).empty()) {
     if (!*frameLevels) *frameLevels = colourLevels(colourFrame, width, height);

@@ -273,7 +273,9 @@ PictureArea pictureInsideBars(const uint8_t* gray, int width, int height);
 // 3 x width bytes; gray: one byte per pixel. Any size is safe. findMaze
 // searches the gray levels and the warmth (warmthLevels) and takes the
 // colours' fit where the gray levels find no maze, only guess the closed
-// pair, or show the open floor's edges much less clearly.
+// pair, or show the open floor's edges much less clearly. Each search walks
+// its arms in the other levels too: an arm as bright as its surround in
+// places may differ from it in colour there, and the other way round.
 MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeFitOptions& options = {});
 MazeFit findMazeInGray(const uint8_t* gray, int width, int height,
                        const MazeFitOptions& options = {});
@@ -281,8 +283,8 @@ MazeFit findMazeInGray(const uint8_t* gray, int width, int height,
 // The maze of a video scored against the median of its frames: searched in
 // the median's gray levels (no animal, no hand, little noise) and in the
 // median of the frames' warmth (warmthLevels), where a maze that stands out
-// from its surround by colour alone shows, the two fits weighed as findMaze
-// weighs them; else in the last colour frame sampled. median and
+// from its surround by colour alone shows, the two fits weighed (and their
+// arms walked in both) as findMaze does; else in the last colour frame sampled. median and
 // warmthMedian: one byte per pixel; colourFrame: three, as findMaze takes;
 // any may be null.
 MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,

@@ -725,6 +725,23 @@ TEST(FindMazeTest, PlacesClosedArmsMidwayBetweenTheOpenArmsTips) {
   }
 }
 
+// Dim warm light, one frame: the gray levels' arms show only where their
+// walk takes the warmth's edges too, and then their walls' lines stand out
+// of the other pair's less than twice over, along the open arms; the
+// warmth's walls stand out 25 times over along the closed ones. The two
+// readings disagree about the closed pair, and the plainer walls decide.
+TEST(FindMazeTest, TakesTheReadingWhoseWallsStandOutMorePlainly) {
+  LabScene scene = placedLabScene(174, 1280, 720, 0, 652.8, 334.8, 36, 320);
+  scene.light = 0.35;
+  scene.warm = true;
+  scene.noise = 4;
+  const LabScenePainter painter(scene);
+  std::vector<uint8_t> rgb(static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height) *
+                           3);
+  painter.paintFrame(25, rgb.data(), 3 * scene.width);
+  expectWallsFit(findMaze(rgb.data(), scene.width, scene.height), scene);
+}
+
 // The maze both searches find: the gray levels' alone first, then the two weighed.
 struct MedianCase {
   const char* name;

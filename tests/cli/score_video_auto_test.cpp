@@ -277,6 +277,21 @@ TEST(ScoreVideoAutoLabTest, FindsArmsWhoseEdgesAreFaintInALossyVideo) {
   expectMazeOfTruth(scoreLabScene(scene, "faint-edges", &truth), truth);
 }
 
+// A clear acrylic maze on a blotchy blue-gray desk, in a lossy H.264 video:
+// beside the open arms some blotches are as bright as their floor, so that
+// in the median's gray levels the arms' edges show along too little of them
+// for a plus; in its warmth the codec's blocky colour hides the arms'
+// direction. The warmth shows the open arms' edges all along them, so the
+// gray levels' plus walked in the warmth too is the maze. It was refused
+// ("not a plus").
+TEST(ScoreVideoAutoLabTest, WalksArmsInTheWarmthWhereTheyAreAsBrightAsTheDesk) {
+  LabScene scene = placedLabScene(8, 1920, 1080, -10, 883.2, 507.6, 55, 480);
+  scene.material = ArmMaterial::kAcrylic;
+  scene.seconds = 10;
+  LabTruth truth;
+  expectMazeOfTruth(scoreLabScene(scene, "colour-edges", &truth), truth);
+}
+
 // A camera's time stamp over the end of the upper arm, its seconds changing
 // and the exclude box over it, in dim warm light: the stamp's strokes along
 // the arm passed for walls beside the open arms, so the wrong pair was
