@@ -582,6 +582,19 @@ Gradients gradientsOf(const Plane& p) {
   return g;
 }
 
+// A picture of one byte per pixel as a plane at its full size.
+Plane planeOf(const uint8_t* pixels, int width, int height) {
+  Plane full(width, height);
+  for (size_t i = 0; i < full.v.size(); ++i) full.v[i] = pixels[i];
+  return full;
+}
+
+// The gradients of a picture shrunk by factor and smoothed: what the
+// search works on.
+Gradients workingGradientsOf(const uint8_t* plane, int width, int height, int factor) {
+  return gradientsOf(smoothed(shrunk(plane, width, height, factor)));
+}
+
 // Candidate orientations of the plus, degrees in [0, 90), best first: peaks
 // of the histogram of gradient directions folded to a quarter turn.
 std::vector<double> orientations(const Gradients& g, double* peakiness) {
@@ -1058,10 +1071,9 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     return fit;
   }
   const int factor = workingFactor(width, height, options);
-  const Plane work = smoothed(shrunk(gray, width, height, factor));
-  const Gradients g = gradientsOf(work);
+  const Gradients g = workingGradientsOf(gray, width, height, factor);
   std::optional<Gradients> alsoG;
-  if (also != nullptr) alsoG = gradientsOf(smoothed(shrunk(also, width, height, factor)));
+  if (also != nullptr) alsoG = workingGradientsOf(also, width, height, factor);
   double peakiness = 0;
   const std::vector<double> phis = orientations(g, &peakiness);
   if (phis.empty() || peakiness < 1.3) {
@@ -1132,9 +1144,10 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     return ways;
   };
   // The gradient both of an arm's floor edges must reach where they show.
-  const double edgeFloor = options.edgeFloorNoise * g.noise + options.edgeFloorLevels;
-  const double alsoFloor =
-      alsoG ? options.edgeFloorNoise * alsoG->noise + options.edgeFloorLevels : 0;
+  auto edgeFloorOf = [&](const Gradients& gradients) {
+    return options.edgeFloorNoise * gradients.noise + options.edgeFloorLevels;
+  };
+  const double edgeFloor = edgeFloorOf(g);
   // Walks a way's four arms out from its centre: whether they make a plus,
   // and if not (and *why is given), why not. whole: no arm may be cut short
   // by the frame's edge. rescue: an arm may show in the second picture
@@ -1157,7 +1170,8 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
       // there. Its edges must clear both pictures' floors.
       if (rescue && alsoG && !shows(v.arms[k])) {
         const ArmWalk other = walkArm(*alsoG, v.cross.centre, dirs[k], halves[k],
-                                      std::max(edgeFloor, alsoFloor), options.minEdgeShare);
+                                      std::max(edgeFloor, edgeFloorOf(*alsoG)),
+                                      options.minEdgeShare);
         if (shows(other)) v.arms[k] = other;
       }
       if (!shows(v.arms[k])) {
@@ -1314,8 +1328,7 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
   // The open arms' edges are the floor's and nothing else; with walls seen,
   // the closed arms' floor is the band of the open arms' width between
   // edges, which the faces and tops beside it cannot mimic.
-  Plane full(width, height);
-  for (size_t i = 0; i < full.v.size(); ++i) full.v[i] = gray[i];
+  const Plane full = planeOf(gray, width, height);
   const Gradients fine = gradientsOf(full);
   const Profiles p = profilesOf(fine, axes);
   const double reach = scale + 1;
@@ -1580,11 +1593,7 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     auto tipOf = [&](int k, double side) {
       const double tip = tipIn(fine, k, side);
       if (tip >= 0 || also == nullptr) return tip;
-      if (!fineAlso) {
-        Plane plane(width, height);
-        for (size_t i = 0; i < plane.v.size(); ++i) plane.v[i] = also[i];
-        fineAlso = gradientsOf(plane);
-      }
+      if (!fineAlso) fineAlso = gradientsOf(planeOf(also, width, height));
       return tipIn(*fineAlso, k, side);
     };
     const double tipPlus = tipOf(1 + closed, 1);
@@ -1760,7 +1769,7 @@ void pairByWallsInLevels(const uint8_t* gray, int width, int height, MazeFit& fi
   if (!fit.found || fit.closedRule != kGuessedPair || gray == nullptr) return;
   const int factor = workingFactor(width, height, options);
   const double scale = factor;
-  const Gradients g = gradientsOf(smoothed(shrunk(gray, width, height, factor)));
+  const Gradients g = workingGradientsOf(gray, width, height, factor);
   // The arms' directions by region index, as MazeFit::armLength has them.
   auto armDirections = [](const MazeFit& f) {
     const double a = f.angle / kDegreesPerRadian;
