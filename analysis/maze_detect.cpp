@@ -1089,6 +1089,7 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     Candidate candidate;
     Cross cross;
     ArmWalk arms[4];  // along -along1, along2, along1, -along2 (Axes)
+    int fromOther = 0;  // arms shown only in the second picture
     // The edges' strength times the arms' straight length: a maze's long
     // straight arms outweigh two bright cables crossing.
     double rank() const {
@@ -1155,7 +1156,7 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
   // not turned by a skew its arms show in neither picture alone.
   auto walkArms = [&](const Candidate& c, Verified& v, std::string* why, bool whole,
                       bool rescue) {
-    v = {c, crossOf(c), {}};
+    v = {c, crossOf(c), {}, 0};
     const Axes axes(c.phi, c.skew);
     const Point dirs[4] = {axes.along1 * -1, axes.along2, axes.along1, axes.along2 * -1};
     const double halves[4] = {v.cross.r1, v.cross.r2, v.cross.r1, v.cross.r2};
@@ -1167,12 +1168,13 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
       v.arms[k] = walkArm(g, v.cross.centre, dirs[k], halves[k], edgeFloor, options.minEdgeShare);
       // An arm this picture does not show may show in the second: a floor
       // as bright as the surround in places may differ from it in colour
-      // there. Its edges must clear both pictures' floors.
+      // there. Its edges must clear the second picture's own floor: the
+      // warmth is far quieter than the gray levels, and an edge a few
+      // levels deep there stands well out of it.
       if (rescue && alsoG && !shows(v.arms[k])) {
         const ArmWalk other = walkArm(*alsoG, v.cross.centre, dirs[k], halves[k],
-                                      std::max(edgeFloor, edgeFloorOf(*alsoG)),
-                                      options.minEdgeShare);
-        if (shows(other)) v.arms[k] = other;
+                                      edgeFloorOf(*alsoG), options.minEdgeShare);
+        if (shows(other)) v.arms[k] = other, ++v.fromOther;
       }
       if (!shows(v.arms[k])) {
         const double at = foldedAngle(std::atan2(dirs[k].x, -dirs[k].y) * 180 / kPi);
@@ -1314,6 +1316,7 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     closed = std::abs(angle2) <= std::abs(angle1) ? 0 : 1;
     fit.closedRule = kGuessedPair;
   }
+  fit.armsFromOther = best.fromOther;
   fit.wallEvidence[0] = evidence[closed];
   fit.wallEvidence[1] = evidence[1 - closed];
   fit.angle = closed == 0 ? angle2 : angle1;
@@ -1849,6 +1852,10 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
   };
   if (bothWalls && std::abs(std::remainder(byLevel.angle - byColour.angle, 180.0)) > 45)
     return plainness(byColour) > plainness(byLevel);
+  // A plus the gray levels show only with arms walked in the warmth, where
+  // the warmth shows one whole by itself at the same place: its arms' own
+  // edges place it, where the gray levels' may be grain or shading.
+  if (byLevel.armsFromOther > 0 && byColour.armsFromOther == 0 && samePlace) return true;
   if ((bothGuessed || bothWalls) && sameAngle &&
       (samePlace ? gain > kClarityGain : gain > kFarClarityGain))
     return true;

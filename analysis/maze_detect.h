@@ -249,6 +249,9 @@ struct MazeFit {
   // floor's own lines, the weaker edge against the strongest of them; with
   // the pair guessed, the less clear of the two pairs; else 0.
   double edgeClarity = 0;
+  // Arms this picture shows too little of, shown in the other reading
+  // (the warmth beside the gray levels, or the other way round).
+  int armsFromOther = 0;
   MazeGeometry geometry;        // x0, y0 and r rounded to whole pixels for the boundary
 };
 

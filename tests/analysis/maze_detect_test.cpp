@@ -777,6 +777,18 @@ TEST(FindMazeTest, MedianSearchWeighsTheWarmthsFitAgainstTheGrayLevels) {
       // apart from them and its edges six times as clearly.
       {"tall walls leaning over the floor", placedLabScene(305, 640, 480, -10, 313.6, 254.4, 22, 260),
        "walls", "walls"},
+      // Clear acrylic whose open arms are the desk's gray level beside them:
+      // the gray levels show them along a third of their length, the
+      // warmth's orientations peak at the codec's blocks, not the arms. The
+      // warmth's edges, three levels deep, show the open arms whole.
+      {"open arms as bright as the desk", placedLabScene(61, 640, 480, -89, 320, 264, 22, 200),
+       nullptr, "walls"},
+      // Wood without walls: the gray levels make a plus only with two arms
+      // walked in the warmth, on grain lines (R 32 for 36); the warmth shows
+      // all four arms by itself (and lines beside one pair, the right one,
+      // that it takes for walls).
+      {"gray arms shown only in the warmth",
+       placedLabScene(131, 1280, 720, 75, 684.8, 370.8, 36, 320), nullptr, "walls"},
   };
   cases[1].scene.wallHeight = 0;
   cases[2].scene.clutter = cases[2].scene.platform = false;
@@ -786,6 +798,8 @@ TEST(FindMazeTest, MedianSearchWeighsTheWarmthsFitAgainstTheGrayLevels) {
   cases[4].scene.wallHeight = 130;
   cases[4].scene.cameraX = cases[4].scene.centerX + 60;
   cases[4].scene.cameraY = cases[4].scene.centerY - 40;
+  cases[5].scene.material = ArmMaterial::kAcrylic;
+  cases[6].scene.wallHeight = 0;
   for (const MedianCase& c : cases) {
     SCOPED_TRACE(c.name);
     const LabScene& s = c.scene;
