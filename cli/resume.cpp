@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cli/report.h"
+#include "cli/score_video.h"
 #include "cli/settings_file.h"
 #include "cli/version.h"
 #include "cli/video_settings.h"
@@ -151,6 +152,8 @@ std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
       reason = "its settings differ from its row in " + csv + " (" + reason + ")";
     } else if (cells.back() != versionText()) {
       reason = "its row in " + csv + " was written by version " + cells.back();
+    } else if (openFailureMayPass(status(cells))) {
+      reason = "it could not be opened then (" + status(cells) + ")";
     } else if (!stamp) {
       reason = "no size and time of it in " + stampsFile;
     } else if (*stamp != videoStamp(task.path)) {

@@ -3,8 +3,9 @@
 // holds for a video of this run when it names the same path, was scored with
 // the same settings (as the CSV writes them; with auto_maze, x0, y0 and r are
 // the ones found and are not compared), the video has the size and
-// modification time it had then, and its trace and plot, when asked for, are
-// there. The sizes and times are kept beside the CSV, in FILE.videos: a CSV
+// modification time it had then, its trace and plot, when asked for, are
+// there, and it was not a failure to open the video that may have passed
+// (openFailureMayPass). The sizes and times are kept beside the CSV, in FILE.videos: a CSV
 // with the columns file, size and modified, a row per summary row.
 #include <optional>
 #include <string>

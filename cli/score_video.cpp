@@ -22,6 +22,11 @@ std::string withReason(const std::string& what, const std::string& why) {
   return why.empty() ? what : what + ": " + why;
 }
 
+// Failed opens whose cause lies outside the file (openFailureMayPass):
+// memory short, and whatever the system refused (a permission, a read).
+const char* const kOutOfMemory = "out of memory";
+const char* const kCannotOpen = "cannot open the video";
+
 // A short reason for a failed open, from the detector's result code and
 // its words for the failure.
 std::string openFailure(int32_t code, const std::string& why) {
@@ -30,14 +35,14 @@ std::string openFailure(int32_t code, const std::string& why) {
     case VFW_E_INVALID_FILE_FORMAT: return withReason("not a video", why);
     case VX_E_NOT_VIDEO: return withReason("no video stream", why);
     case VX_E_DECODE: return withReason("cannot decode the video", why);
-    case E_OUTOFMEMORY: return withReason("out of memory", why);
+    case E_OUTOFMEMORY: return withReason(kOutOfMemory, why);
     case E_INVALIDARG:
     case VX_E_FRAME_SIZE: return withReason("unsupported frame size", why);
     default: break;
   }
-  if (!why.empty()) return "cannot open the video: " + why;
+  if (!why.empty()) return withReason(kCannotOpen, why);
   char text[64];
-  std::snprintf(text, sizeof text, "cannot open the video (code %d)", code);
+  std::snprintf(text, sizeof text, "%s (code %d)", kCannotOpen, code);
   return text;
 }
 
@@ -238,6 +243,12 @@ std::string truncationText(double framesEnd, double streamLength) {
 }
 
 }  // namespace
+
+bool openFailureMayPass(const std::string& status) {
+  for (const char* start : {kOutOfMemory, kCannotOpen})
+    if (status.rfind(start, 0) == 0) return true;
+  return false;
+}
 
 std::string VideoResult::status() const {
   if (!ok()) return error;

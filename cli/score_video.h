@@ -122,6 +122,11 @@ struct VideoResult {
   std::string status() const;
 };
 
+// Whether a video's status says it could not be opened for a reason that
+// may have passed since (no permission, memory or file handles short, a read
+// error), not for what the file holds: --resume scores such a video again.
+bool openFailureMayPass(const std::string& status);
+
 // The options as a run takes them: the maze mask's "auto" settled (on with
 // autoMaze). The summary writes these, and --resume compares them.
 ScoreOptions settledOptions(const ScoreOptions& options);

@@ -92,6 +92,18 @@ TEST_F(ScorerResumeTest, RowsThatHoldAreKeptAndTheOthersScoredAgainWithTheReason
        path("c.avi") + ": scored again: its trace " + path("out/traces/c.csv") + " is missing", 2},
       {"the sizes and times removed", [&](Options*) { fs::remove(videoStampsPath(csv)); },
        path("a.avi") + ": scored again: no size and time of it in " + csv + ".videos", 0},
+      {"a video that could not be opened then",
+       [&](Options*) {
+         const std::string text = readAll(csv);
+         const size_t row = text.find("\n" + path("b.avi") + ",");
+         const size_t ok = text.find(",ok,", row);
+         ASSERT_NE(ok, std::string::npos);
+         writeAll(csv, text.substr(0, ok) + ",cannot open the video: Permission denied," +
+                           text.substr(ok + 4));
+       },
+       path("b.avi") + ": scored again: it could not be opened then (cannot open the video: "
+                       "Permission denied)",
+       2},
       {"a video added and one left out", [](Options*) {}, "", 2, {"a.avi", "d.avi", "c.avi"}},
   };
   for (const Case& c : cases) {
@@ -130,8 +142,9 @@ TEST_F(ScorerResumeTest, RowsThatHoldAreKeptAndTheOthersScoredAgainWithTheReason
 }
 
 TEST_F(ScorerResumeTest, FailedRowsAreKeptAndCountInTheExitStatus) {
-  // A video that is not there fails the same way again: its row is kept,
-  // and the exit status says a video failed, as the first run's did.
+  // A video that is not there fails the same way again (until it is there,
+  // with a size and time): its row is kept, and the exit status says a
+  // video failed, as the first run's did.
   const std::vector<std::string> videos = {"a.avi", "missing.avi"};
   std::string said;
   ASSERT_EQ(run(batch(videos), &said), kExitSomeFailed) << said;
