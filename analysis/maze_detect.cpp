@@ -955,10 +955,20 @@ ArmWalk walkArm(const Gradients& g, Point centre, Point dir, double r, double fl
       break;
     }
   }
+  const int lastShown = last;
   if (gap <= gapLimit && walk.toEdge) last = static_cast<int>(strength.size()) - 1;
   walk.length = last + 1;
   walk.share = last > start ? static_cast<double>(shown) / (last + 1 - start) : 0;
-  if (walk.share >= minShare || last <= start) return walk;
+  if (walk.share >= minShare || last <= start) {
+    // Edges that stop more than a half-width short of the frame's edge end
+    // the arm there: past its tip the desk runs on to the frame's edge.
+    if (walk.toEdge && gap > r && lastShown > start) {
+      walk.toEdge = false;
+      walk.length = lastShown + 1;
+      walk.share = static_cast<double>(shown) / (lastShown + 1 - start);
+    }
+    return walk;
+  }
   // The walk bridged the gap past the arm's end to other edges in its line
   // (a box, a cable), whose own gaps spoil the share. The arm ends where the
   // places its edges show in (each worth 1) most outweigh those they do not
@@ -1328,9 +1338,9 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
 
   // The floor edges at full size, on the plain gradients: a wall face a
   // pixel or two wide beside the floor would blur into the floor's edge.
-  // The open arms' edges are the floor's and nothing else; with walls seen,
-  // the closed arms' floor is the band of the open arms' width between
-  // edges, which the faces and tops beside it cannot mimic.
+  // The open arms' edges are the floor's and nothing else; with walls seen
+  // (or their width), the closed arms' floor is the band of the open arms'
+  // width between edges, which the faces and tops beside it cannot mimic.
   const Plane full = planeOf(gray, width, height);
   const Gradients fine = gradientsOf(full);
   const Profiles p = profilesOf(fine, axes);
@@ -1369,7 +1379,10 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
   // less clear of the two pairs.
   if (wallLinesShow) fit.edgeClarity = clarity(closed == 0 ? 2 : 1);
   if (fit.closedRule == kGuessedPair) fit.edgeClarity = std::min(clarity(1), clarity(2));
-  if (wallLinesShow) {
+  // Walls too thin to show lines of their own, which only widen the closed
+  // arms' band, are as lopsided in perspective as walls that do (their
+  // faces seen on one side): the closed floor is placed the same way.
+  if (wallLinesShow || widerFloor) {
     const Edges& open = closed == 0 ? e2 : e1;
     Edges& shut = closed == 0 ? e1 : e2;
     const Point across = closed == 0 ? axes.e1 : axes.e2;  // across the closed arms

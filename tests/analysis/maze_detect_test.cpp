@@ -560,15 +560,17 @@ TEST(FindMazeTest, AnArmEndsWhereItsEdgesStop) {
   EXPECT_NEAR(fit.armLength[REGION_RIGHT], 200, 10);
 }
 
-// A fit of scene's maze that took the closed pair by its walls, on target:
-// the angle within 1 degree, the centre and R within 2 px.
-void expectWallsFit(const MazeFit& fit, const LabScene& scene) {
+// A fit of scene's maze that took the closed pair by its walls (by rule:
+// their lines, or their width), on target: the angle within 1 degree, the
+// centre and R within the pixels given.
+void expectWallsFit(const MazeFit& fit, const LabScene& scene, const char* rule = "walls",
+                    double within = 2) {
   ASSERT_TRUE(fit.found) << fit.reason;
-  EXPECT_EQ(fit.closedRule, "walls");
+  EXPECT_EQ(fit.closedRule, rule);
   EXPECT_LT(angleApart(fit.angle, scene.angle, 180), 1) << fit.angle;
-  EXPECT_NEAR(fit.x0, scene.centerX, 2);
-  EXPECT_NEAR(fit.y0, scene.centerY, 2);
-  EXPECT_NEAR(fit.r, scene.armHalfWidth, 2);
+  EXPECT_NEAR(fit.x0, scene.centerX, within);
+  EXPECT_NEAR(fit.y0, scene.centerY, within);
+  EXPECT_NEAR(fit.r, scene.armHalfWidth, within);
 }
 
 // Walls half an arm tall, filmed from a camera off to one side: the walls
@@ -712,10 +714,16 @@ TEST(FindMazeTest, PlacesClosedArmsMidwayBetweenTheOpenArmsTips) {
        placedLabScene(92, 1920, 1080, 30, 883.2, 507.6, 55, 480)},
       {"wood, the camera off the maze's centre",
        placedLabScene(304, 640, 480, -30, 329.6, 228, 22, 200)},
+      // The open arms' tips lie 70 and 150 px short of the frame's edge,
+      // across bare desk: their walks must end at the tips, not take the
+      // arms on to the frame's edge, where they have no tip to measure.
+      {"wood on a bare desk, the open arms ending short of the frame's edge",
+       placedLabScene(286, 1920, 1080, 60, 1046.4, 577.8, 55, 480)},
   };
   cases[0].scene.material = ArmMaterial::kAcrylic;
   cases[1].scene.cameraX = cases[1].scene.centerX + 60;
   cases[1].scene.cameraY = cases[1].scene.centerY - 40;
+  cases[2].scene.clutter = cases[2].scene.platform = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const LevelPlanes planes = medianLevels(c.scene);
@@ -723,6 +731,20 @@ TEST(FindMazeTest, PlacesClosedArmsMidwayBetweenTheOpenArmsTips) {
                                     c.scene.width, c.scene.height),
                    c.scene);
   }
+}
+
+// A small picture whose walls are too thin to show lines of their own: the
+// closed pair is told by the wider band its edges bound, walls and all. The
+// camera sees the faces of the walls on one side only, so the middle of
+// that band lies 2 px off the floor's; the closed floor is the band of the
+// open arms' width with the open floor's level, as where wall lines show.
+TEST(FindMazeTest, PlacesTheClosedFloorBetweenWallsTooThinToShowLines) {
+  LabScene scene = placedLabScene(204, 360, 288, 90, 178.2, 155.52, 11, 110);
+  scene.darkAnimal = false;
+  const LevelPlanes planes = medianLevels(scene);
+  expectWallsFit(findMazeInMedian(planes.gray.data(), planes.warmth.data(), nullptr, scene.width,
+                                  scene.height),
+                 scene, "walls widen the arms", 1);
 }
 
 // Dim warm light, one frame: the gray levels' arms show only where their
