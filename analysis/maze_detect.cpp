@@ -1029,6 +1029,66 @@ double wallLines(const Gradients& g, Point centre, Point dir, double r, double l
   return edges > 0 ? beyond / edges : 0;
 }
 
+// How far a pair of straight floor edges turns from the line it was found
+// on, as the tangent of the angle from along towards across: the edges at
+// offsets a (gradient of sign across it) and b (the opposite) across the
+// line through centre, measured every few pixels along the arms on both
+// sides of it, from `from` out to lengths[0] behind the centre and
+// lengths[1] ahead, each to a fraction of a pixel within 3 px of the line.
+// The slope is the median over pairs of places on one edge at least 2 half-
+// widths apart: an animal, a hand or a cable over a few places cannot pull
+// it. nullopt where either edge shows at fewer than kLeastEdgePlaces.
+constexpr int kLeastEdgePlaces = 8;
+std::optional<double> edgesSlope(const Gradients& g, Point centre, Point along, Point across,
+                                 double a, double b, double sign, double from,
+                                 const double lengths[2]) {
+  const double half = (b - a) / 2;
+  const double step = std::max(2.0, half / 4);
+  struct Place {
+    double t, offset, strength;
+  };
+  std::vector<double> slopes;
+  for (const auto& [edge, edgeSign] : {std::pair{a, sign}, std::pair{b, -sign}}) {
+    std::vector<Place> places;
+    for (const double side : {-1.0, 1.0})
+      for (double t = from; t <= lengths[side > 0 ? 1 : 0]; t += step) {
+        constexpr int kSteps = 13;  // half pixels, 3 px either side
+        double slope[kSteps];
+        bool inside = true;
+        for (int i = 0; i < kSteps && inside; ++i) {
+          const Point q = centre + along * (side * t) + across * (edge - 3 + 0.5 * i);
+          inside = g.gx.inside(q);
+          if (inside) slope[i] = edgeSign * (g.gx.sample(q) * across.x + g.gy.sample(q) * across.y);
+        }
+        if (!inside) continue;
+        const int top = static_cast<int>(std::max_element(slope + 1, slope + kSteps - 1) - slope);
+        const double bend = slope[top - 1] - 2 * slope[top] + slope[top + 1];
+        const double offset =
+            bend < 0 ? std::clamp(0.5 * (slope[top - 1] - slope[top + 1]) / bend, -0.5, 0.5) : 0;
+        if (slope[top] > 0) places.push_back({side * t, edge - 3 + 0.5 * (top + offset), slope[top]});
+      }
+    // Places where the edge shows at least half as strongly as it typically does.
+    std::vector<double> strengths;
+    for (const Place& place : places) strengths.push_back(place.strength);
+    if (strengths.empty()) return std::nullopt;
+    const auto middle = strengths.begin() + static_cast<std::ptrdiff_t>(strengths.size() / 2);
+    std::nth_element(strengths.begin(), middle, strengths.end());
+    const double least = 0.5 * *middle;
+    places.erase(std::remove_if(places.begin(), places.end(),
+                                [&](const Place& place) { return place.strength < least; }),
+                 places.end());
+    if (places.size() < kLeastEdgePlaces) return std::nullopt;
+    for (size_t i = 0; i < places.size(); ++i)
+      for (size_t j = i + 1; j < places.size(); ++j)
+        if (std::abs(places[j].t - places[i].t) >= 2 * half)
+          slopes.push_back((places[j].offset - places[i].offset) / (places[j].t - places[i].t));
+  }
+  if (slopes.empty()) return std::nullopt;
+  const auto middle = slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2);
+  std::nth_element(slopes.begin(), middle, slopes.end());
+  return *middle;
+}
+
 double foldedAngle(double degrees) {  // into (-90, 90]
   double a = std::remainder(degrees, 180.0);
   if (a <= -90) a += 180;
@@ -1297,8 +1357,8 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
 
   // Which pair is closed: the walls where they show, else the pair nearer the vertical.
   Candidate& chosen = best.candidate;
-  const Axes axes(chosen.phi, chosen.skew);
-  const Point dirs[4] = {axes.along1 * -1, axes.along2, axes.along1, axes.along2 * -1};
+  Axes axes(chosen.phi, chosen.skew);
+  Point dirs[4] = {axes.along1 * -1, axes.along2, axes.along1, axes.along2 * -1};
   double evidence[2] = {0, 0};  // the pair along along1, along along2
   for (int k = 0; k < 4; ++k) {
     const double half = k % 2 == 0 ? best.cross.r1 : best.cross.r2;
@@ -1343,7 +1403,7 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
   // width between edges, which the faces and tops beside it cannot mimic.
   const Plane full = planeOf(gray, width, height);
   const Gradients fine = gradientsOf(full);
-  const Profiles p = profilesOf(fine, axes);
+  Profiles p = profilesOf(fine, axes);
   const double reach = scale + 1;
   struct Edges {
     double a, b;
@@ -1358,6 +1418,51 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
       openEdges(p.across1, p.origin1, chosen.profiles.origin1, chosen.a1, chosen.b1, chosen.sign1);
   Edges e2 =
       openEdges(p.across2, p.origin2, chosen.profiles.origin2, chosen.a2, chosen.b2, chosen.sign2);
+  // With walls, the open arms' floor edges are the floor's own, straight,
+  // and nothing leans over them; the orientation found on all four edges
+  // is pulled by walls in perspective (their tops lean away from the
+  // camera) and by clutter along the whole picture's lines. So the plus is
+  // turned to the open edges' own line at full size, a few passes, each
+  // measuring the edges about the last.
+  for (int pass = 0; pass < options.openEdgePasses && chosen.skew == 0 &&
+                     (wallLinesShow || widerFloor);
+       ++pass) {
+    const Edges& open = closed == 0 ? e2 : e1;
+    const Point openAlong = closed == 0 ? axes.along2 : axes.along1;
+    const Point openAcross = closed == 0 ? axes.e2 : axes.e1;
+    const double half = (open.b - open.a) / 2;
+    const Point centre = axes.at((e1.a + e1.b) / 2, (e2.a + e2.b) / 2);
+    // The open arms' lengths behind the centre (-openAlong) and ahead.
+    const double lengths[2] = {0.9 * best.arms[closed == 0 ? 3 : 0].length * scale,
+                               0.9 * best.arms[closed == 0 ? 1 : 2].length * scale};
+    const std::optional<double> slope =
+        edgesSlope(fine, centre, openAlong, openAcross, -half, half,
+                   closed == 0 ? chosen.sign2 : chosen.sign1, 1.5 * half, lengths);
+    if (!slope) break;
+    // Turning phi turns along towards across where across lies a quarter
+    // turn clockwise of it.
+    const double clockwise = openAlong.x * openAcross.y - openAlong.y * openAcross.x;
+    const double turn = std::atan(*slope) * clockwise * 180 / kPi;
+    if (std::abs(turn) > options.maxOpenEdgeTurn || std::abs(turn) < options.leastOpenEdgeTurn)
+      break;
+    chosen.phi += turn;
+    axes = Axes(chosen.phi);
+    dirs[0] = axes.along1 * -1, dirs[1] = axes.along2, dirs[2] = axes.along1,
+    dirs[3] = axes.along2 * -1;
+    p = profilesOf(fine, axes);
+    // Each pair's edges again, near where the turned axes put the last ones.
+    auto edgesNear = [&](const std::vector<double>& s, double origin, double middle, double r,
+                         double sign) {
+      const std::vector<double> soft = softened(s);
+      return Edges{peakNear(soft, middle - r - origin, sign, reach) + origin,
+                   peakNear(soft, middle + r - origin, -sign, reach) + origin};
+    };
+    e1 = edgesNear(p.across1, p.origin1, dot(centre, axes.e1), (e1.b - e1.a) / 2, chosen.sign1);
+    e2 = edgesNear(p.across2, p.origin2, dot(centre, axes.e2), (e2.b - e2.a) / 2, chosen.sign2);
+    fit.angle = foldedAngle(std::atan2((closed == 0 ? axes.along1 : axes.along2).x,
+                                       -(closed == 0 ? axes.along1 : axes.along2).y) *
+                            180 / kPi);
+  }
   // How clearly one pair's floor edges (across e1: pair 1, across e2: pair
   // 2) stand out of the floor's own lines (grain, shading): the weaker edge
   // against the strongest of the lines between them (the 90th percentile of

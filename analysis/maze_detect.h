@@ -137,8 +137,11 @@ MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
 // then the other pair's. Otherwise the pair nearer the picture's vertical is
 // taken as closed (rule "nearer the vertical").
 //
-// With walls, the open arms' edges are the floor's own and give R; the closed
-// arms' floor is the band of that width between their edges that best has
+// With walls, the open arms' edges are the floor's own and give R and the
+// orientation: the plus is turned to their line, measured place by place
+// along the arms at full size (walls in perspective lean away from the
+// camera and pull the four edges' sharpness a few tenths of a degree). The
+// closed arms' floor is the band of that width between their edges that best has
 // the open floor's level, its edges the strongest pair among the bands
 // that have it about as well. Where the open arms' edges end beside the centre
 // is where the closed arms' floor begins: when both ends are sharp, move the
@@ -220,6 +223,12 @@ struct MazeFitOptions {
   double tipClarity = 0.5;
   double tipMoveLeast = 1.5;
   double tipMoveMost = 0.3;
+  // With walls, the plus is turned to the open arms' floor edges' own line,
+  // over up to openEdgePasses passes, each turning it by leastOpenEdgeTurn
+  // to maxOpenEdgeTurn degrees (more: something else's line).
+  int openEdgePasses = 3;
+  double leastOpenEdgeTurn = 0.02;
+  double maxOpenEdgeTurn = 1.5;
   // The arm pairs may meet off square by up to maxSkew degrees (a camera
   // tilted a little off the vertical); a difference under minSkew is taken
   // as square. 0: square only.

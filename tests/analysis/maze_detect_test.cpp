@@ -747,6 +747,20 @@ TEST(FindMazeTest, PlacesTheClosedFloorBetweenWallsTooThinToShowLines) {
                  scene, "walls widen the arms", 1);
 }
 
+// Walls in perspective, the camera off the maze's centre: the walls' tops
+// lean away from it, and the four edges' sharpness turned the plus 0.6 deg
+// off, which, summed along the open arms, put their edges 2.4 px inside R.
+// The open arms' own edges, measured along them, turn it back.
+TEST(FindMazeTest, TurnsThePlusToTheOpenArmsOwnEdges) {
+  LabScene scene = placedLabScene(322, 1280, 720, 60, 620.8, 374.4, 36, 320);
+  scene.cameraX = scene.centerX + 96;
+  scene.cameraY = scene.centerY - 64;
+  const std::vector<uint8_t> gray = medianLevels(scene).gray;
+  const MazeFit fit = findMazeInGray(gray.data(), scene.width, scene.height);
+  expectWallsFit(fit, scene, "walls", 1);
+  EXPECT_LT(angleApart(fit.angle, scene.angle, 180), 0.2) << fit.angle;
+}
+
 // Dim warm light, one frame: the gray levels' arms show only where their
 // walk takes the warmth's edges too, and then their walls' lines stand out
 // of the other pair's less than twice over, along the open arms; the
