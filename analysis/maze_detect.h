@@ -228,7 +228,7 @@ struct MazeFitOptions {
   // to maxOpenEdgeTurn degrees (more: something else's line).
   int openEdgePasses = 3;
   double leastOpenEdgeTurn = 0.02;
-  double maxOpenEdgeTurn = 1.5;
+  double maxOpenEdgeTurn = 3;
   // The arm pairs may meet off square by up to maxSkew degrees (a camera
   // tilted a little off the vertical); a difference under minSkew is taken
   // as square. 0: square only.

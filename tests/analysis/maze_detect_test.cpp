@@ -747,18 +747,37 @@ TEST(FindMazeTest, PlacesTheClosedFloorBetweenWallsTooThinToShowLines) {
                  scene, "walls widen the arms", 1);
 }
 
-// Walls in perspective, the camera off the maze's centre: the walls' tops
-// lean away from it, and the four edges' sharpness turned the plus 0.6 deg
-// off, which, summed along the open arms, put their edges 2.4 px inside R.
-// The open arms' own edges, measured along them, turn it back.
+// The four edges' sharpness turns the plus off where walls pull it; the
+// open arms' own edges, measured along them, turn it back.
 TEST(FindMazeTest, TurnsThePlusToTheOpenArmsOwnEdges) {
-  LabScene scene = placedLabScene(322, 1280, 720, 60, 620.8, 374.4, 36, 320);
-  scene.cameraX = scene.centerX + 96;
-  scene.cameraY = scene.centerY - 64;
-  const std::vector<uint8_t> gray = medianLevels(scene).gray;
-  const MazeFit fit = findMazeInGray(gray.data(), scene.width, scene.height);
-  expectWallsFit(fit, scene, "walls", 1);
-  EXPECT_LT(angleApart(fit.angle, scene.angle, 180), 0.2) << fit.angle;
+  // Walls in perspective, the camera off the maze's centre: the walls' tops
+  // lean away from it, and the plus came out 0.6 deg off, which, summed
+  // along the open arms, put their edges 2.4 px inside R.
+  {
+    SCOPED_TRACE("camera off centre, the median");
+    LabScene scene = placedLabScene(322, 1280, 720, 60, 620.8, 374.4, 36, 320);
+    scene.cameraX = scene.centerX + 96;
+    scene.cameraY = scene.centerY - 64;
+    const std::vector<uint8_t> gray = medianLevels(scene).gray;
+    const MazeFit fit = findMazeInGray(gray.data(), scene.width, scene.height);
+    expectWallsFit(fit, scene, "walls", 1);
+    EXPECT_LT(angleApart(fit.angle, scene.angle, 180), 0.2) << fit.angle;
+  }
+  // Clear acrylic in a small picture, one frame: 2.1 deg off, the centre
+  // 5 px. Turned, the angle is right; the closed floor, placed by its
+  // level alone (neither the ends of the open edges nor the tips show
+  // sharply), still lies 2.7 px off.
+  {
+    SCOPED_TRACE("acrylic, 360 x 288, one frame");
+    LabScene scene = placedLabScene(58, 360, 288, 60, 169.2, 141.12, 11, 110);
+    scene.material = ArmMaterial::kAcrylic;
+    const LabScenePainter painter(scene);
+    std::vector<uint8_t> rgb(static_cast<size_t>(scene.width) * scene.height * 3);
+    painter.paintFrame(25, rgb.data(), 3 * scene.width);
+    const MazeFit fit = findMaze(rgb.data(), scene.width, scene.height);
+    expectWallsFit(fit, scene, "walls", 3);
+    EXPECT_LT(angleApart(fit.angle, scene.angle, 180), 0.2) << fit.angle;
+  }
 }
 
 // Dim warm light, one frame: the gray levels' arms show only where their
