@@ -784,3 +784,41 @@ bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* tru
       },
       error);
 }
+
+void bendLikeALens(std::vector<uint8_t>& picture, int width, int height, int channels, double k) {
+  const std::vector<uint8_t> copy = picture;
+  const double cx = width / 2.0, cy = height / 2.0, d = std::hypot(cx, cy);
+  const auto at = [&](int x, int y, int c) {
+    return copy[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+                    static_cast<size_t>(channels) +
+                static_cast<size_t>(c)];
+  };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double px = (x + 0.5 - cx) / d, py = (y + 0.5 - cy) / d;
+      const double f = 1 + k * (px * px + py * py);
+      const double sx = std::clamp(cx + px * f * d - 0.5, 0.0, width - 1.0);
+      const double sy = std::clamp(cy + py * f * d - 0.5, 0.0, height - 1.0);
+      const int ix = std::min(static_cast<int>(sx), width - 2);
+      const int iy = std::min(static_cast<int>(sy), height - 2);
+      const double ax = sx - ix, ay = sy - iy;
+      for (int c = 0; c < channels; ++c) {
+        const double v = (at(ix, iy, c) * (1 - ax) + at(ix + 1, iy, c) * ax) * (1 - ay) +
+                         (at(ix, iy + 1, c) * (1 - ax) + at(ix + 1, iy + 1, c) * ax) * ay;
+        picture[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+                    static_cast<size_t>(channels) +
+                static_cast<size_t>(c)] = static_cast<uint8_t>(std::lround(v));
+      }
+    }
+}
+
+void bentPoint(double& x, double& y, int width, int height, double k) {
+  const double cx = width / 2.0, cy = height / 2.0, d = std::hypot(cx, cy);
+  const double tx = (x - cx) / d, ty = (y - cy) / d;
+  double qx = tx, qy = ty;
+  for (int i = 0; i < 60; ++i) {
+    const double f = 1 + k * (qx * qx + qy * qy);
+    qx = tx / f, qy = ty / f;
+  }
+  x = cx + qx * d, y = cy + qy * d;
+}

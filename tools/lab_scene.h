@@ -158,3 +158,11 @@ class LabScenePainter {
 // path and fills *truth. False with a message in *error on failure.
 bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* truth,
                    std::string* error);
+
+// The picture (channels bytes a pixel, rows packed, width and height at
+// least 2) as a lens bends it, barrel-like for k > 0: the point at distance
+// d from the picture's centre, in half-diagonals, shows what lay at
+// d (1 + k d^2). Sampled bilinearly.
+void bendLikeALens(std::vector<uint8_t>& picture, int width, int height, int channels, double k);
+// Where that lens shows picture point (x, y).
+void bentPoint(double& x, double& y, int width, int height, double k);

@@ -3,7 +3,7 @@
 // and twelve angles (-89 to 90), the maze off centre, one frame with the
 // animal on the maze; it prints the largest errors of the centre, R and the
 // angle, the refusals and the scenes whose closed pair was wrong.
-//   verdaxel-maze-table [-v] [--median] [--scene N]
+//   verdaxel-maze-table [-v] [--median] [--scene N] [--lens K]
 //     -v: one line per scene off target or refused
 //     --scene N: only scene N (from 1: conditions, then sizes, then angles,
 //       in the order printed), its line printed whether on target or not
@@ -11,6 +11,10 @@
 //       one frame: the median of the frames it samples over the scene's
 //       length, then the median of their warmth, then the last of them in
 //       colour (findMazeInMedian)
+//     --lens K: every picture searched bent as a lens bends it, barrel-like
+//       for K > 0: the point at distance d from the picture's centre (in
+//       half-diagonals) shows what lies at d (1 + K d^2); the centre's
+//       truth is bent alike, R's not (-0.5 <= K <= 0.5)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,6 +32,7 @@
 int main(int argc, char** argv) {
   bool verbose = false, median = false;
   int only = 0;
+  double lens = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-v") == 0) {
       verbose = true;
@@ -37,8 +42,15 @@ int main(int argc, char** argv) {
                (only = std::atoi(argv[i + 1])) > 0) {
       verbose = true;
       ++i;
+    } else if (std::strcmp(argv[i], "--lens") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      lens = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != '\0' || !(std::abs(lens) <= 0.5)) {
+        std::fprintf(stderr, "verdaxel-maze-table: --lens takes a number from -0.5 to 0.5\n");
+        return 2;
+      }
     } else {
-      std::fprintf(stderr, "usage: verdaxel-maze-table [-v] [--median] [--scene N]\n");
+      std::fprintf(stderr, "usage: verdaxel-maze-table [-v] [--median] [--scene N] [--lens K]\n");
       return 2;
     }
   }
@@ -74,6 +86,15 @@ int main(int argc, char** argv) {
         } else {
           painter.paintFrame(25, rgb.data(), 3 * s.width);
         }
+        double trueX = s.centerX, trueY = s.centerY;
+        if (lens != 0) {
+          bendLikeALens(rgb, s.width, s.height, 3, lens);
+          if (median) {
+            bendLikeALens(background, s.width, s.height, 1, lens);
+            bendLikeALens(warmthMedian, s.width, s.height, 1, lens);
+          }
+          bentPoint(trueX, trueY, s.width, s.height, lens);
+        }
         const auto start = std::chrono::steady_clock::now();
         const MazeFit fit =
             median ? findMazeInMedian(background.data(), warmthMedian.data(), rgb.data(), s.width,
@@ -96,7 +117,7 @@ int main(int argc, char** argv) {
           ++wrongPair;
           da = std::remainder(fit.angle - truth.angle, 90.0);
         }
-        const double dx = fit.x0 - truth.x0, dy = fit.y0 - truth.y0, dr = fit.r - truth.r;
+        const double dx = fit.x0 - trueX, dy = fit.y0 - trueY, dr = fit.r - truth.r;
         if (verbose && (only > 0 || std::abs(dx) > 2 || std::abs(dy) > 2 || std::abs(dr) > 2 ||
                         std::abs(da) > 1 || wrong))
           std::printf("  %s %dx%d %g deg: dx %.2f dy %.2f dR %.2f dangle %.2f, %s (walls %.2f / %.2f)%s\n",
