@@ -1648,14 +1648,19 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     const double movedCost = bandCost(static_cast<int>(std::lround(mid + move - edgesMiddle)));
     const double inside = options.edgeEndInside * half + 1.5;
     const double spreadOff = std::abs((endA + endB) / 2 - half);
-    if (endA > 0 && endB > 0 && std::min(contrastA, contrastB) >= options.edgeEndContrast &&
+    const bool endsSharp =
+        endA > 0 && endB > 0 && std::min(contrastA, contrastB) >= options.edgeEndContrast &&
         (std::min(endA, endB) >= half - inside
              ? spreadOff <= std::max(2.0, options.edgeEndTolerance * half)
-             : spreadOff <= std::max(1.0, options.edgeEndFarTolerance * half)) &&
-        std::abs(move) >= options.edgeEndMove * half &&
-        movedCost >= 0 && movedCost <= options.floorLevelFit * bestCost) {
+             : spreadOff <= std::max(1.0, options.edgeEndFarTolerance * half));
+    if (endsSharp && std::abs(move) >= options.edgeEndMove * half && movedCost >= 0 &&
+        movedCost <= options.floorLevelFit * bestCost) {
       shut = {shut.a + move, shut.b + move};
     }
+    // Sharp ends that put the band where the floor's level does leave it
+    // there: two readings agree, and the tips below may not (a lens that
+    // bends the picture shortens the open arm further from its centre more).
+    const bool endsAgree = endsSharp && std::abs(move) <= options.edgeEndsAgree;
     // The open arms are as long as each other, and their tips lie on the
     // floor's level, where no wall leans over them. Where a wall leans over
     // the closed arms' floor (the camera beyond it), its top hides one of
@@ -1664,7 +1669,8 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     // as the open arms' floor edges near them, the centre lies midway
     // between the tips, and the closed arms' floor about it, unless that
     // moves the floor by less than tipMoveLeast or more than tipMoveMost
-    // of R (arms cut short or lengthened by something beyond them).
+    // of R (arms cut short or lengthened by something beyond them), or the
+    // open edges' ends agree with the floor's level about where it lies.
     const Point onCentre = pointAt((shut.a + shut.b) / 2, (open.a + open.b) / 2);
     // Arm k's tip, side along openAlong, from onCentre, in gradients f; < 0:
     // none clear.
@@ -1720,7 +1726,7 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     const double tipPlus = tipOf(1 + closed, 1);
     const double tipMinus = tipOf((3 + closed) % 4, -1);
     const double tipMove = (tipPlus - tipMinus) / 2 * dot(openAlong, across);
-    if (tipPlus > 0 && tipMinus > 0 && std::abs(tipMove) >= options.tipMoveLeast &&
+    if (!endsAgree && tipPlus > 0 && tipMinus > 0 && std::abs(tipMove) >= options.tipMoveLeast &&
         std::abs(tipMove) <= options.tipMoveMost * half) {
       shut = {shut.a + tipMove, shut.b + tipMove};
     }

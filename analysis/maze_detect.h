@@ -217,9 +217,13 @@ struct MazeFitOptions {
   double edgeEndTolerance = 0.25;
   double edgeEndFarTolerance = 0.08;
   double edgeEndMove = 0.1;
+  // Sharp ends within edgeEndsAgree px of the band the floor's level placed
+  // leave it there, whatever the open arms' tips say (below).
+  double edgeEndsAgree = 1;
   // The open arms' tips place the centre between them where each shows at
-  // least tipClarity of the strength of its arm's floor edges and they move
-  // the closed arms' floor by tipMoveLeast px to tipMoveMost of R.
+  // least tipClarity of the strength of its arm's floor edges, they move
+  // the closed arms' floor by tipMoveLeast px to tipMoveMost of R, and the
+  // ends did not agree with the floor's level (edgeEndsAgree).
   double tipClarity = 0.5;
   double tipMoveLeast = 1.5;
   double tipMoveMost = 0.3;

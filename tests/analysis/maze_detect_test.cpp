@@ -747,6 +747,22 @@ TEST(FindMazeTest, PlacesTheClosedFloorBetweenWallsTooThinToShowLines) {
                  scene, "walls widen the arms", 1);
 }
 
+// A wide lens bends the picture barrel-like, and shortens the open arm
+// further from the picture's centre more: midway between the tips lay 4 px
+// off. The open edges' ends, sharp and 2 R apart about the band the floor's
+// level placed, leave the closed floor there.
+TEST(FindMazeTest, KeepsTheClosedFloorWhereTheEdgesEndsAgreeThroughABendingLens) {
+  LabScene scene = placedLabScene(29, 1280, 720, -10, 588.8, 338.4, 36, 320);
+  LevelPlanes planes = medianLevels(scene);
+  constexpr double kLens = 0.15;
+  bendLikeALens(planes.gray, scene.width, scene.height, 1, kLens);
+  bendLikeALens(planes.warmth, scene.width, scene.height, 1, kLens);
+  bentPoint(scene.centerX, scene.centerY, scene.width, scene.height, kLens);
+  expectWallsFit(findMazeInMedian(planes.gray.data(), planes.warmth.data(), nullptr, scene.width,
+                                  scene.height),
+                 scene, "walls", 1);
+}
+
 // The four edges' sharpness turns the plus off where walls pull it; the
 // open arms' own edges, measured along them, turn it back.
 TEST(FindMazeTest, TurnsThePlusToTheOpenArmsOwnEdges) {
