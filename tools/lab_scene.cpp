@@ -797,8 +797,16 @@ void bendLikeALens(std::vector<uint8_t>& picture, int width, int height, int cha
     for (int x = 0; x < width; ++x) {
       const double px = (x + 0.5 - cx) / d, py = (y + 0.5 - cy) / d;
       const double f = 1 + k * (px * px + py * py);
-      const double sx = std::clamp(cx + px * f * d - 0.5, 0.0, width - 1.0);
-      const double sy = std::clamp(cy + py * f * d - 0.5, 0.0, height - 1.0);
+      // Beyond the picture: its mirror image about the edge (a lens shows
+      // more of the scene there, which a mirror imitates better than the
+      // edge pixels drawn out into streaks).
+      const auto mirrored = [](double v, double last) {
+        if (v < 0) v = -v;
+        if (v > last) v = 2 * last - v;
+        return std::clamp(v, 0.0, last);
+      };
+      const double sx = mirrored(cx + px * f * d - 0.5, width - 1.0);
+      const double sy = mirrored(cy + py * f * d - 0.5, height - 1.0);
       const int ix = std::min(static_cast<int>(sx), width - 2);
       const int iy = std::min(static_cast<int>(sy), height - 2);
       const double ax = sx - ix, ay = sy - iy;
