@@ -1260,6 +1260,18 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
         return false;
       }
     }
+    // A maze's arms run a few to a score of half-widths from its centre;
+    // two cables crossing make a "plus" whose arms run a hundred.
+    for (int k = 0; k < 4; ++k) {
+      if (v.arms[k].length <= options.maxArmLength * halves[k]) continue;
+      if (why != nullptr) {
+        const double at = foldedAngle(std::atan2(dirs[k].x, -dirs[k].y) * 180 / kPi);
+        *why = printed("not a plus: an arm at %.1f deg runs %.0f half-widths of its floor, more "
+                       "than the %.0f a maze's arms do",
+                       at, v.arms[k].length / halves[k], options.maxArmLength);
+      }
+      return false;
+    }
     // A plus's arms are alike: none much shorter than the longest, unless
     // the frame's edge cut it.
     double longest = 0;

@@ -121,7 +121,8 @@ MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
 // floor edges: an arm that shows no edges beside its floor over at least
 // minArmLength half-widths, or over less than minArmShare of the longest
 // arm's length (but for an arm the frame cuts), is no arm, and nothing is
-// found; where the edges stop is the arm's end (or the frame's edge). A plus
+// found, nor where an arm runs more than maxArmLength half-widths (two
+// cables crossing); where the edges stop is the arm's end (or the frame's edge). A plus
 // whose longer pair of arms spans less than minSpanShare of the picture's
 // shorter side is no maze either (a time stamp's characters).
 //
@@ -165,6 +166,7 @@ struct MazeFitOptions {
   double maxWidthShare = 0.34;   // widest arm floor searched, share of the picture's shorter side
   double widthTolerance = 0.05;  // the two floors' widths may differ by this share (or 1.5 px)
   double minArmLength = 4;      // least arm length shown, in half-widths from the centre
+  double maxArmLength = 40;     // most arm length, in half-widths from the centre
   double minArmShare = 0.35;    // least arm length, share of the longest (unless cut by the frame)
   double minEdgeShare = 0.6;     // least share of an arm's length along which both edges show
   // The gradient both floor edges of an arm must reach where they show:

@@ -360,6 +360,10 @@ TEST(FindMazeTest, RefusesPicturesWithoutAPlus) {
       // A bright plus in a dark corner, as a time stamp's "+" or "4" makes.
       {"a plus far smaller than the picture",
        {"", 1280, 720, 200, 40, 4, 4, 30, 30, 30, 30, 5, 0, 20, 230}, "a maze fills"},
+      // Two dark cables crossing the whole picture square to each other.
+      {"two cables crossing",
+       {"", 1280, 720, 700, 300, 5, 5, 900, 900, 900, 900, 5, 20, 150, 40},
+       "half-widths of its floor"},
   };
   uint32_t seed = 900;
   for (const Refusal& c : cases) {
@@ -761,6 +765,23 @@ TEST(FindMazeTest, KeepsTheClosedFloorWhereTheEdgesEndsAgreeThroughABendingLens)
   expectWallsFit(findMazeInMedian(planes.gray.data(), planes.warmth.data(), nullptr, scene.width,
                                   scene.height),
                  scene, "walls", 1);
+}
+
+// Two cables crossing near the top of the picture make a plus whose arms
+// run across the whole picture, and so outranked the maze (a wide lens
+// bending it a little, its arms' edges show along less of their length).
+TEST(FindMazeTest, TakesTheMazeOverTwoCablesCrossing) {
+  LabScene scene = placedLabScene(334, 1920, 1080, 60, 960, 594, 55, 480);
+  scene.cameraX = scene.centerX + 0.3 * scene.armLength;
+  scene.cameraY = scene.centerY - 0.2 * scene.armLength;
+  LevelPlanes planes = medianLevels(scene);
+  constexpr double kLens = 0.05;
+  bendLikeALens(planes.gray, scene.width, scene.height, 1, kLens);
+  bendLikeALens(planes.warmth, scene.width, scene.height, 1, kLens);
+  bentPoint(scene.centerX, scene.centerY, scene.width, scene.height, kLens);
+  expectWallsFit(findMazeInMedian(planes.gray.data(), planes.warmth.data(), nullptr, scene.width,
+                                  scene.height),
+                 scene);
 }
 
 // The four edges' sharpness turns the plus off where walls pull it; the
