@@ -751,20 +751,25 @@ TEST(FindMazeTest, PlacesTheClosedFloorBetweenWallsTooThinToShowLines) {
                  scene, "walls widen the arms", 1);
 }
 
+// The maze findMazeInMedian finds in scene's median levels bent by a lens
+// (bendLikeALens, k); scene's centre is moved to where the lens shows it.
+MazeFit findMazeThroughALens(LabScene& scene, double k) {
+  LevelPlanes planes = medianLevels(scene);
+  bendLikeALens(planes.gray, scene.width, scene.height, 1, k);
+  bendLikeALens(planes.warmth, scene.width, scene.height, 1, k);
+  bentPoint(scene.centerX, scene.centerY, scene.width, scene.height, k);
+  return findMazeInMedian(planes.gray.data(), planes.warmth.data(), nullptr, scene.width,
+                          scene.height);
+}
+
 // A wide lens bends the picture barrel-like, and shortens the open arm
 // further from the picture's centre more: midway between the tips lay 4 px
 // off. The open edges' ends, sharp and 2 R apart about the band the floor's
 // level placed, leave the closed floor there.
 TEST(FindMazeTest, KeepsTheClosedFloorWhereTheEdgesEndsAgreeThroughABendingLens) {
   LabScene scene = placedLabScene(29, 1280, 720, -10, 588.8, 338.4, 36, 320);
-  LevelPlanes planes = medianLevels(scene);
-  constexpr double kLens = 0.15;
-  bendLikeALens(planes.gray, scene.width, scene.height, 1, kLens);
-  bendLikeALens(planes.warmth, scene.width, scene.height, 1, kLens);
-  bentPoint(scene.centerX, scene.centerY, scene.width, scene.height, kLens);
-  expectWallsFit(findMazeInMedian(planes.gray.data(), planes.warmth.data(), nullptr, scene.width,
-                                  scene.height),
-                 scene, "walls", 1);
+  const MazeFit fit = findMazeThroughALens(scene, 0.15);
+  expectWallsFit(fit, scene, "walls", 1);
 }
 
 // Two cables crossing near the top of the picture make a plus whose arms
@@ -774,14 +779,8 @@ TEST(FindMazeTest, TakesTheMazeOverTwoCablesCrossing) {
   LabScene scene = placedLabScene(334, 1920, 1080, 60, 960, 594, 55, 480);
   scene.cameraX = scene.centerX + 0.3 * scene.armLength;
   scene.cameraY = scene.centerY - 0.2 * scene.armLength;
-  LevelPlanes planes = medianLevels(scene);
-  constexpr double kLens = 0.05;
-  bendLikeALens(planes.gray, scene.width, scene.height, 1, kLens);
-  bendLikeALens(planes.warmth, scene.width, scene.height, 1, kLens);
-  bentPoint(scene.centerX, scene.centerY, scene.width, scene.height, kLens);
-  expectWallsFit(findMazeInMedian(planes.gray.data(), planes.warmth.data(), nullptr, scene.width,
-                                  scene.height),
-                 scene);
+  const MazeFit fit = findMazeThroughALens(scene, 0.05);
+  expectWallsFit(fit, scene);
 }
 
 // The four edges' sharpness turns the plus off where walls pull it; the
