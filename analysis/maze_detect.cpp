@@ -1095,6 +1095,11 @@ double foldedAngle(double degrees) {  // into (-90, 90]
   return a;
 }
 
+// A line's angle from the picture's vertical, clockwise, in (-90, 90].
+double angleFromVertical(Point along) {
+  return foldedAngle(std::atan2(along.x, -along.y) * 180 / kPi);
+}
+
 // How many pixels a side of the full picture make one of the working plane
 // searched at first.
 int workingFactor(int width, int height, const MazeFitOptions& options) {
@@ -1247,7 +1252,7 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
         if (shows(other)) v.arms[k] = other, ++v.fromOther;
       }
       if (!shows(v.arms[k])) {
-        const double at = foldedAngle(std::atan2(dirs[k].x, -dirs[k].y) * 180 / kPi);
+        const double at = angleFromVertical(dirs[k]);
         if (why != nullptr)
           *why = v.arms[k].length < least
                      ? printed("not a plus: an arm at %.1f deg shows its edges over %.0f px, "
@@ -1265,7 +1270,7 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     for (int k = 0; k < 4; ++k) {
       if (v.arms[k].length <= options.maxArmLength * halves[k]) continue;
       if (why != nullptr) {
-        const double at = foldedAngle(std::atan2(dirs[k].x, -dirs[k].y) * 180 / kPi);
+        const double at = angleFromVertical(dirs[k]);
         *why = printed("not a plus: an arm at %.1f deg runs %.0f half-widths of its floor, more "
                        "than the %.0f a maze's arms do",
                        at, v.arms[k].length / halves[k], options.maxArmLength);
@@ -1376,8 +1381,8 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     const double half = k % 2 == 0 ? best.cross.r1 : best.cross.r2;
     evidence[k % 2] += wallLines(g, best.cross.centre, dirs[k], half, best.arms[k].length) / 2;
   }
-  const double angle2 = foldedAngle(std::atan2(axes.along1.x, -axes.along1.y) * 180 / kPi);
-  const double angle1 = foldedAngle(std::atan2(axes.along2.x, -axes.along2.y) * 180 / kPi);
+  const double angle2 = angleFromVertical(axes.along1);
+  const double angle1 = angleFromVertical(axes.along2);
   int closed;  // 0: the pair along along1, 1: along along2
   const bool wallLinesShow = wallsShow(evidence, options);
   // Walls too small to show lines of their own (a small picture) still
@@ -1420,16 +1425,19 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
   struct Edges {
     double a, b;
   };
-  auto openEdges = [&](const std::vector<double>& s, double origin, double coarseOrigin, double a,
-                       double b, double sign) {
+  // A pair's two edges, each the sharpest within reach of where it is
+  // expected (full-size positions across the pair).
+  auto edgesNear = [&](const std::vector<double>& s, double origin, double a, double b,
+                       double sign) {
     const std::vector<double> soft = softened(s);
-    return Edges{peakNear(soft, (coarseOrigin + a) * scale - origin, sign, reach) + origin,
-                 peakNear(soft, (coarseOrigin + b) * scale - origin, -sign, reach) + origin};
+    return Edges{peakNear(soft, a - origin, sign, reach) + origin,
+                 peakNear(soft, b - origin, -sign, reach) + origin};
   };
-  Edges e1 =
-      openEdges(p.across1, p.origin1, chosen.profiles.origin1, chosen.a1, chosen.b1, chosen.sign1);
-  Edges e2 =
-      openEdges(p.across2, p.origin2, chosen.profiles.origin2, chosen.a2, chosen.b2, chosen.sign2);
+  const double o1 = chosen.profiles.origin1, o2 = chosen.profiles.origin2;
+  Edges e1 = edgesNear(p.across1, p.origin1, (o1 + chosen.a1) * scale, (o1 + chosen.b1) * scale,
+                       chosen.sign1);
+  Edges e2 = edgesNear(p.across2, p.origin2, (o2 + chosen.a2) * scale, (o2 + chosen.b2) * scale,
+                       chosen.sign2);
   // With walls, the open arms' floor edges are the floor's own, straight,
   // and nothing leans over them; the orientation found on all four edges
   // is pulled by walls in perspective (their tops lean away from the
@@ -1463,17 +1471,11 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     dirs[3] = axes.along2 * -1;
     p = profilesOf(fine, axes);
     // Each pair's edges again, near where the turned axes put the last ones.
-    auto edgesNear = [&](const std::vector<double>& s, double origin, double middle, double r,
-                         double sign) {
-      const std::vector<double> soft = softened(s);
-      return Edges{peakNear(soft, middle - r - origin, sign, reach) + origin,
-                   peakNear(soft, middle + r - origin, -sign, reach) + origin};
-    };
-    e1 = edgesNear(p.across1, p.origin1, dot(centre, axes.e1), (e1.b - e1.a) / 2, chosen.sign1);
-    e2 = edgesNear(p.across2, p.origin2, dot(centre, axes.e2), (e2.b - e2.a) / 2, chosen.sign2);
-    fit.angle = foldedAngle(std::atan2((closed == 0 ? axes.along1 : axes.along2).x,
-                                       -(closed == 0 ? axes.along1 : axes.along2).y) *
-                            180 / kPi);
+    const double m1 = dot(centre, axes.e1), r1 = (e1.b - e1.a) / 2;
+    const double m2 = dot(centre, axes.e2), r2 = (e2.b - e2.a) / 2;
+    e1 = edgesNear(p.across1, p.origin1, m1 - r1, m1 + r1, chosen.sign1);
+    e2 = edgesNear(p.across2, p.origin2, m2 - r2, m2 + r2, chosen.sign2);
+    fit.angle = closed == 0 ? angleFromVertical(axes.along1) : angleFromVertical(axes.along2);
   }
   // How clearly one pair's floor edges (across e1: pair 1, across e2: pair
   // 2) stand out of the floor's own lines (grain, shading): the weaker edge
