@@ -32,6 +32,7 @@ inline const LabCondition kLabConditions[] = {
        s.cameraX = s.centerX + 0.3 * s.armLength;
        s.cameraY = s.centerY - 0.2 * s.armLength;
      }},
+    {"painted, opaque walls", [](LabScene& s) { s.material = ArmMaterial::kPainted; }},
 };
 
 // A frame size with the maze's arm half-width and length in it.

@@ -420,12 +420,17 @@ void LabScenePainter::Impl::paintStill(Random& random) {
     }
   }
 
-  // The maze floor: four arms and the centre, wood grain along each arm or
-  // even acrylic with a broad sheen.
+  // The maze floor: four arms and the centre, wood grain along each arm,
+  // even acrylic with a broad sheen, or matt paint.
   const bool wood = s.material == ArmMaterial::kWood;
+  const bool painted = s.material == ArmMaterial::kPainted;
   const Colour woods[] = {{160, 118, 75}, {190, 160, 120}, {120, 85, 55}};
   const Colour acrylics[] = {{32, 32, 34}, {110, 112, 116}, {215, 215, 212}};
-  const Colour floorColour = wood ? woods[random.below(3)] : acrylics[random.below(3)];
+  const Colour paints[] = {{28, 28, 30}, {128, 128, 126}, {222, 222, 218}};
+  const int floorPick = random.below(3);
+  const Colour floorColour = wood      ? woods[floorPick]
+                             : painted ? paints[floorPick]
+                                       : acrylics[floorPick];
   const double grainPeriod = random.between(3, 6) * scale;
   auto floorShade = [&](bool alongV) {
     return [&, alongV](double x, double y) {
@@ -439,7 +444,7 @@ void LabScenePainter::Impl::paintStill(Random& random) {
                             1.5 * smoothNoise(along, across, 40 * scale, texSeed + 3)) +
             0.05 * smoothNoise(along, across * 4, 25 * scale, texSeed + 4);
       } else {
-        k = 1 + 0.08 * smoothNoise(x, y, 120 * scale, texSeed + 5);
+        k = 1 + (painted ? 0.03 : 0.08) * smoothNoise(x, y, 120 * scale, texSeed + 5);
       }
       return scaled(floorColour, k);
     };
@@ -456,8 +461,13 @@ void LabScenePainter::Impl::paintStill(Random& random) {
   if (s.wallHeight > 0) {
     const double t = s.wallThickness;
     const double hh = s.wallHeight;
-    const Colour wallColour = wood ? scaled(floorColour, 0.9) : Colour{235, 240, 245};
-    const double wallAlpha = wood ? 1 : 0.22;
+    // Painted walls take one of the two paints the floor does not.
+    const int wallPick = (floorPick + 1 + (painted ? random.below(2) : 0)) % 3;
+    const Colour wallColour = wood      ? scaled(floorColour, 0.9)
+                              : painted ? paints[wallPick]
+                                        : Colour{235, 240, 245};
+    const bool clear = !wood && !painted;
+    const double wallAlpha = clear ? 0.22 : 1;
     const Vec cameraMaze = maze(camera.x, camera.y);
     std::vector<std::array<double, 4>> walls;  // u0, v0, u1, v1
     for (const double side : {-1.0, 1.0}) {
@@ -487,7 +497,7 @@ void LabScenePainter::Impl::paintStill(Random& random) {
             [&, alongV](double x, double y) {
               const Vec m = maze(x, y);
               const double along = alongV ? m.y : m.x;
-              if (!wood) {
+              if (clear) {
                 // Reflections: bright streaks slanting along the wall.
                 const double streak = std::pow(
                     std::max(0.0, std::sin(along / (9 * scale) +
@@ -499,10 +509,13 @@ void LabScenePainter::Impl::paintStill(Random& random) {
             },
             wallAlpha, plot);
       }
-      const Colour topColour = wood ? scaled(wallColour, 0.8) : Colour{250, 252, 255};  // end grain
+      // Wood's top shows end grain; a clear wall's edge glints.
+      const Colour topColour = wood      ? scaled(wallColour, 0.8)
+                               : painted ? scaled(wallColour, 0.95)
+                                         : Colour{250, 252, 255};
       fillConvex(
-          rect(u0, v0, u1, v1, hh), w, h, [&](double, double) { return topColour; }, wood ? 1 : 0.7,
-          plot);
+          rect(u0, v0, u1, v1, hh), w, h, [&](double, double) { return topColour; },
+          clear ? 0.7 : 1, plot);
     }
   }
 

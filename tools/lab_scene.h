@@ -7,12 +7,14 @@
 // turned by `angle` about the centre:
 //   - a surround of desk, floor or bench with blotches, and a lower platform
 //     or table top around the centre, seen between the arms;
-//   - four arms of wood (grain along the arm) or acrylic (even with a sheen),
-//     2R wide between the walls, each `armLength` from the centre;
+//   - four arms of wood (grain along the arm), acrylic (even with a sheen)
+//     or matt paint, 2R wide between the walls, each `armLength` from the
+//     centre;
 //   - walls along the closed arms, `wallHeight` tall, in perspective from a
 //     camera above `cameraX`, `cameraY`: their tops lean away from the
 //     camera, so tall walls take more of the picture than the floor between
-//     them; acrylic walls are clear, with reflections along them;
+//     them; acrylic walls are clear, with reflections along them, painted
+//     ones opaque and of another colour than the floor;
 //   - light falling off across the picture, dim and warm if asked, sensor
 //     noise in every frame, and the loss of the codec the video is written with;
 //   - beside the maze: cables, a box, and a hand that reaches in and out;
@@ -46,6 +48,8 @@
 enum class ArmMaterial {
   kWood,     // grained wood, walls of the same wood
   kAcrylic,  // even matt or glossy acrylic floor, clear walls with reflections
+  kPainted,  // matt painted or plastic floor (white, gray or black), opaque walls of
+             // another of those colours
 };
 
 struct LabScene {

@@ -3,10 +3,12 @@
 // and twelve angles (-89 to 90), the maze off centre, one frame with the
 // animal on the maze; it prints the largest errors of the centre, R and the
 // angle, the refusals and the scenes whose closed pair was wrong.
-//   verdaxel-maze-table [-v] [--median] [--scene N] [--lens K]
+//   verdaxel-maze-table [-v] [--median] [--scene N] [--condition C] [--lens K]
 //     -v: one line per scene off target or refused
 //     --scene N: only scene N (from 1: conditions, then sizes, then angles,
 //       in the order printed), its line printed whether on target or not
+//     --condition C: only the scenes of condition C (from 1, in the order
+//       printed)
 //     --median: search what the scorer's median background gives instead of
 //       one frame: the median of the frames it samples over the scene's
 //       length, then the median of their warmth, then the last of them in
@@ -31,7 +33,7 @@
 
 int main(int argc, char** argv) {
   bool verbose = false, median = false;
-  int only = 0;
+  int only = 0, onlyCondition = 0;
   double lens = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-v") == 0) {
@@ -42,6 +44,9 @@ int main(int argc, char** argv) {
                (only = std::atoi(argv[i + 1])) > 0) {
       verbose = true;
       ++i;
+    } else if (std::strcmp(argv[i], "--condition") == 0 && i + 1 < argc &&
+               (onlyCondition = std::atoi(argv[i + 1])) > 0) {
+      ++i;
     } else if (std::strcmp(argv[i], "--lens") == 0 && i + 1 < argc) {
       char* end = nullptr;
       lens = std::strtod(argv[++i], &end);
@@ -50,7 +55,8 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else {
-      std::fprintf(stderr, "usage: verdaxel-maze-table [-v] [--median] [--scene N] [--lens K]\n");
+      std::fprintf(stderr, "usage: verdaxel-maze-table [-v] [--median] [--scene N] [--condition C] "
+                           "[--lens K]\n");
       return 2;
     }
   }
@@ -59,13 +65,16 @@ int main(int argc, char** argv) {
   int n = 0;
   double seconds = 0;
   int searched = 0;
+  int conditionNumber = 0;
   for (const LabCondition& condition : kLabConditions) {
+    ++conditionNumber;
     double dxMax = 0, dyMax = 0, drMax = 0, daMax = 0;
     int total = 0, refused = 0, wrongPair = 0;
     for (const LabSize& z : kLabSizes) {
       for (const double angle : kLabAngles) {
         ++n;
-        if (only > 0 && n != only) continue;
+        if ((only > 0 && n != only) || (onlyCondition > 0 && conditionNumber != onlyCondition))
+          continue;
         LabScene s = tableLabScene(n, z, angle);
         condition.apply(s);
         const LabScenePainter painter(s);

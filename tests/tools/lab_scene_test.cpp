@@ -114,7 +114,8 @@ std::vector<Case> cases() {
   small.armLength = 110;
   small.wallHeight = 30;
   small.angle = 90;
-  list.push_back({"360 x 288, 90 deg", small});
+  small.material = ArmMaterial::kPainted;
+  list.push_back({"360 x 288, 90 deg, painted", small});
   return list;
 }
 
