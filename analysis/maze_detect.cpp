@@ -1982,13 +1982,20 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
       byLevel.closedRule == kGuessedPair && byColour.closedRule == kGuessedPair;
   const bool bothWalls = byLevel.closedRule == "walls" && byColour.closedRule == "walls";
   const double gain = byColour.edgeClarity / std::max(byLevel.edgeClarity, 1e-9);
-  // Walls seen along different pairs: the fit whose walls stand out of the
-  // other pair's lines more plainly (its clarity is that of the arms the
-  // other takes for closed).
+  // One maze whose walls the two pictures see along different pairs: the
+  // fit whose walls stand out of the other pair's lines more plainly (its
+  // clarity is that of the arms the other takes for closed). One of them
+  // may be a wall's line and a floor edge beside an arm, but fits further
+  // apart than either's arms reach are not one maze: a cross of thin lines
+  // elsewhere (cables) may show "walls" more plainly than the maze does.
   auto plainness = [](const MazeFit& f) {
     return f.wallEvidence[0] / std::max(f.wallEvidence[1], 1e-9);
   };
-  if (bothWalls && std::abs(std::remainder(byLevel.angle - byColour.angle, 180.0)) > 45)
+  auto reach = [](const MazeFit& f) {
+    return *std::max_element(std::begin(f.armLength), std::end(f.armLength));
+  };
+  if (bothWalls && apart <= std::max(reach(byLevel), reach(byColour)) &&
+      std::abs(std::remainder(byLevel.angle - byColour.angle, 180.0)) > 45)
     return plainness(byColour) > plainness(byLevel);
   // A plus the gray levels show only with arms walked in the warmth, where
   // the warmth shows one whole by itself at the same place: its arms' own

@@ -783,6 +783,20 @@ TEST(FindMazeTest, TakesTheMazeOverTwoCablesCrossing) {
   expectWallsFit(fit, scene);
 }
 
+// A white painted floor with gray walls on a gray desk: the gray levels
+// show the maze, the warmth little but the cables, whose crossing it takes
+// for a plus 5 px wide whose "walls" stand out of the other pair's lines
+// more plainly than the maze's do. That plainness weighs two readings of
+// one maze only; the cable cross, 960 px away, was taken for the maze.
+TEST(FindMazeTest, KeepsTheGrayLevelsMazeOverACableCrossInTheWarmth) {
+  LabScene scene = placedLabScene(377, 1920, 1080, -10, 912, 540, 55, 480);
+  scene.material = ArmMaterial::kPainted;
+  const LevelPlanes planes = medianLevels(scene);
+  expectWallsFit(findMazeInMedian(planes.gray.data(), planes.warmth.data(), nullptr, scene.width,
+                                  scene.height),
+                 scene);
+}
+
 // The four edges' sharpness turns the plus off where walls pull it; the
 // open arms' own edges, measured along them, turn it back.
 TEST(FindMazeTest, TurnsThePlusToTheOpenArmsOwnEdges) {
