@@ -33,6 +33,7 @@ inline const LabCondition kLabConditions[] = {
        s.cameraY = s.centerY - 0.2 * s.armLength;
      }},
     {"painted, opaque walls", [](LabScene& s) { s.material = ArmMaterial::kPainted; }},
+    {"walls' shadows", [](LabScene& s) { s.wallShadow = 0.5; }},
 };
 
 // A frame size with the maze's arm half-width and length in it.

@@ -131,6 +131,28 @@ void fillConvex(const std::vector<Vec>& corners, int width, int height, const Sh
   }
 }
 
+// The corners of the smallest convex polygon holding points, in turn
+// (Andrew's monotone chain).
+std::vector<Vec> convexHull(std::vector<Vec> points) {
+  std::sort(points.begin(), points.end(),
+            [](Vec a, Vec b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  auto turn = [](Vec o, Vec a, Vec b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  std::vector<Vec> hull(2 * points.size());
+  size_t k = 0;
+  for (size_t i = 0; i < points.size(); ++i) {  // the lower chain
+    while (k >= 2 && turn(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    hull[k++] = points[i];
+  }
+  for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {  // the upper chain
+    while (k >= lower && turn(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    hull[k++] = points[i];
+  }
+  hull.resize(k > 1 ? k - 1 : k);
+  return hull;
+}
+
 // A round-ended stroke from a to b, `soft` pixels of fading at its edge.
 void fillCapsule(Vec a, Vec b, double radius, double soft, int width, int height,
                  const Colour& colour, const Plotter& plot) {
@@ -456,11 +478,56 @@ void LabScenePainter::Impl::paintStill(Random& random) {
   fillConvex(rect(-l, -r, l, r, 0), w, h, floorShade(false), 1, plot);
   fillConvex(rect(-r, -l, r, l, 0), w, h, floorShade(true), 1, plot);
 
-  // Walls along the closed arms and across their ends: boxes seen from
-  // above, each face the camera can see drawn, then the top.
+  // The walls along the closed arms and across their ends, as boxes u0, v0,
+  // u1, v1 on the floor.
+  const double t = s.wallThickness;
+  const double hh = s.wallHeight;
+  std::vector<std::array<double, 4>> walls;
+  for (const double side : {-1.0, 1.0}) {
+    walls.push_back({-r - t, side > 0 ? r : -l, -r, side > 0 ? l : -r});
+    walls.push_back({r, side > 0 ? r : -l, r + t, side > 0 ? l : -r});
+    walls.push_back({-r - t, side > 0 ? l - t : -l, r + t, side > 0 ? l : -l + t});
+  }
+
+  // Their shadows on the floor: each box swept along the light's fall,
+  // darkening the floor only (what falls beyond it lands far below).
+  if (hh > 0 && s.wallShadow > 0) {
+    const double turn = s.seed * 0.6180339887;
+    const double a = (turn - std::floor(turn)) * 2 * kPi;
+    const Vec drop = Vec{std::cos(a), std::sin(a)} * (s.wallShadow * hh);
+    // How much of each pixel lies in shade, where shadows overlap too.
+    std::vector<float> shade(static_cast<size_t>(w) * static_cast<size_t>(h));
+    const Plotter cover = [&](int x, int y, const Colour&, double alpha) {
+      float& at = shade[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+      at = std::max(at, static_cast<float>(alpha));
+    };
+    for (const auto& b : walls) {
+      // The swept box: the hull of the box and the box moved by drop.
+      std::vector<Vec> ends;
+      for (const Vec c : {Vec{b[0], b[1]}, Vec{b[2], b[1]}, Vec{b[2], b[3]}, Vec{b[0], b[3]}}) {
+        ends.push_back(c);
+        ends.push_back(c + drop);
+      }
+      const std::vector<Vec> hull = convexHull(ends);
+      std::vector<Vec> shadow;
+      for (const Vec& m : hull) shadow.push_back(picture(m.x, m.y));
+      fillConvex(
+          shadow, w, h, [](double, double) { return Colour{}; }, 1, cover);
+    }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const float at =
+            shade[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+        const Vec m = maze(x + 0.5, y + 0.5);
+        const bool onFloor =
+            (std::abs(m.x) < r && std::abs(m.y) < l) || (std::abs(m.y) < r && std::abs(m.x) < l);
+        if (at > 0 && onFloor) plot(x, y, Colour{}, 0.4 * at);
+      }
+  }
+
+  // The walls: boxes seen from above, each face the camera can see drawn,
+  // then the top.
   if (s.wallHeight > 0) {
-    const double t = s.wallThickness;
-    const double hh = s.wallHeight;
     // Painted walls take one of the two paints the floor does not.
     const int wallPick = (floorPick + 1 + (painted ? random.below(2) : 0)) % 3;
     const Colour wallColour = wood      ? scaled(floorColour, 0.9)
@@ -469,12 +536,6 @@ void LabScenePainter::Impl::paintStill(Random& random) {
     const bool clear = !wood && !painted;
     const double wallAlpha = clear ? 0.22 : 1;
     const Vec cameraMaze = maze(camera.x, camera.y);
-    std::vector<std::array<double, 4>> walls;  // u0, v0, u1, v1
-    for (const double side : {-1.0, 1.0}) {
-      walls.push_back({-r - t, side > 0 ? r : -l, -r, side > 0 ? l : -r});
-      walls.push_back({r, side > 0 ? r : -l, r + t, side > 0 ? l : -r});
-      walls.push_back({-r - t, side > 0 ? l - t : -l, r + t, side > 0 ? l : -l + t});
-    }
     for (const auto& b : walls) {
       const double u0 = b[0], v0 = b[1], u1 = b[2], v1 = b[3];
       struct Face {

@@ -15,6 +15,7 @@
 //     camera, so tall walls take more of the picture than the floor between
 //     them; acrylic walls are clear, with reflections along them, painted
 //     ones opaque and of another colour than the floor;
+//   - the walls' shadows on the floor if asked (light from one side);
 //   - light falling off across the picture, dim and warm if asked, sensor
 //     noise in every frame, and the loss of the codec the video is written with;
 //   - beside the maze: cables, a box, and a hand that reaches in and out;
@@ -65,6 +66,10 @@ struct LabScene {
   double armLength = 200;    // centre to each arm's end, pixels
   double wallHeight = 60;    // closed arms' walls, pixels at the floor's scale; 0: no walls
   double wallThickness = 4;  // pixels
+  // Shadows the walls cast on the floor under light from one side (its
+  // direction from the seed): their length beside the wall as a share of
+  // the wall's height; 0: none.
+  double wallShadow = 0;
   ArmMaterial material = ArmMaterial::kWood;
   bool darkAnimal = true;     // a black mouse; false: a white one
   double animalLength = 0;    // body, nose to the root of the tail, pixels; 0: 1.5 R

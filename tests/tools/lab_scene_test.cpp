@@ -161,6 +161,32 @@ TEST(LabSceneTest, AnimalIsDrawnWhereThePathSays) {
   }
 }
 
+// The walls' shadows darken the floor beside them and nothing else: the
+// desk lies far below the maze.
+TEST(LabSceneTest, WallsCastShadowsOnTheFloorOnly) {
+  LabScene lit = cases().front().scene;
+  lit.noise = 0;
+  LabScene shaded = lit;
+  shaded.wallShadow = 0.5;
+  const LabScenePainter litPainter(lit), shadedPainter(shaded);
+  const std::vector<uint8_t> a = paint(litPainter, lit, -1), b = paint(shadedPainter, shaded, -1);
+  const LabTruth& truth = litPainter.truth();
+  int darker = 0;
+  for (int y = 0; y < lit.height; ++y)
+    for (int x = 0; x < lit.width; ++x) {
+      const size_t i =
+          (static_cast<size_t>(y) * static_cast<size_t>(lit.width) + static_cast<size_t>(x)) * 3;
+      const int change = (b[i] + b[i + 1] + b[i + 2]) - (a[i] + a[i + 1] + a[i + 2]);
+      if (change == 0) continue;
+      ASSERT_LT(change, 0) << x << "," << y;
+      // On the floor only.
+      ASSERT_GE(labRegionAt(truth, x + 0.5, y + 0.5), 0) << x << "," << y;
+      ++darker;
+    }
+  // A strip beside each closed arm's wall on the light's side at least.
+  EXPECT_GT(darker, 2 * 0.25 * lit.wallHeight * (lit.armLength - lit.armHalfWidth));
+}
+
 TEST(LabSceneTest, SameSeedSamePictureOtherSeedOtherPicture) {
   const LabScene scene = cases().front().scene;
   LabScene other = scene;
