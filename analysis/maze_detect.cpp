@@ -1690,8 +1690,12 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     // none clear.
     auto tipIn = [&](const Gradients& f, int k, double side) {
       if (best.arms[k].toEdge) return -1.0;
-      const double length = best.arms[k].length * scale;
       const Point dir = openAlong * side;
+      // The walk measured the arm from its own centre, which the closed
+      // floor's placement since may have moved along the open arms.
+      const Point walkCentre = best.cross.centre * scale;
+      const double length = best.arms[k].length * scale -
+                            dot(Point{onCentre.x - walkCentre.x, onCentre.y - walkCentre.y}, dir);
       // The arm's floor edges near its tip: their strength per pixel.
       const double step = side * dot(openAlong, across);  // across the closed arms per pixel
       std::vector<float> edges;
@@ -1740,10 +1744,11 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     const double tipPlus = tipOf(1 + closed, 1);
     const double tipMinus = tipOf((3 + closed) % 4, -1);
     const double tipMove = (tipPlus - tipMinus) / 2 * dot(openAlong, across);
-    if (!endsAgree && tipPlus > 0 && tipMinus > 0 && std::abs(tipMove) >= options.tipMoveLeast &&
-        std::abs(tipMove) <= options.tipMoveMost * half) {
+    const bool tipsPlace =
+        tipPlus > 0 && tipMinus > 0 && std::abs(tipMove) <= options.tipMoveMost * half;
+    if (!endsAgree && tipsPlace && std::abs(tipMove) >= options.tipMoveLeast)
       shut = {shut.a + tipMove, shut.b + tipMove};
-    }
+    fit.floorChecked = endsAgree || tipsPlace;
   }
   best.cross.centre = axes.at((e1.a + e1.b) / 2, (e2.a + e2.b) / 2);
   best.cross.r1 = (e1.b - e1.a) / 2;
@@ -2001,6 +2006,14 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
   // the warmth shows one whole by itself at the same place: its arms' own
   // edges place it, where the gray levels' may be grain or shading.
   if (byLevel.armsFromOther > 0 && byColour.armsFromOther == 0 && samePlace) return true;
+  // Where one reading's closed floor a second measure places (the open
+  // edges' ends or tips) and the other's only the floor's level, that
+  // reading: the walls' shadows darken a strip of the floor, whose level
+  // then places it off, in either reading, by up to the floor's width.
+  const bool sameMaze =
+      sameAngle && apart <= 2 * r && std::abs(byLevel.r - byColour.r) <= 0.25 * r;
+  if (bothWalls && sameMaze && byLevel.floorChecked != byColour.floorChecked)
+    return byColour.floorChecked;
   if ((bothGuessed || bothWalls) && sameAngle &&
       (samePlace ? gain > kClarityGain : gain > kFarClarityGain))
     return true;

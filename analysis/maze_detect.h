@@ -228,7 +228,7 @@ struct MazeFitOptions {
   // ends did not agree with the floor's level (edgeEndsAgree).
   double tipClarity = 0.5;
   double tipMoveLeast = 1.5;
-  double tipMoveMost = 0.3;
+  double tipMoveMost = 0.7;
   // With walls, the plus is turned to the open arms' floor edges' own line,
   // over up to openEdgePasses passes, each turning it by leastOpenEdgeTurn
   // to maxOpenEdgeTurn degrees (more: something else's line).
@@ -267,6 +267,10 @@ struct MazeFit {
   // Arms this picture shows too little of, shown in the other reading
   // (the warmth beside the gray levels, or the other way round).
   int armsFromOther = 0;
+  // With walls: whether a second measure places the closed arms' floor
+  // where it lies, the open edges' sharp ends agreeing with the floor's
+  // level or both open arms' tips clear (MazeFitOptions::tipMoveMost).
+  bool floorChecked = false;
   MazeGeometry geometry;        // x0, y0 and r rounded to whole pixels for the boundary
 };
 

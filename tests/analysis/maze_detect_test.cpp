@@ -797,6 +797,52 @@ TEST(FindMazeTest, KeepsTheGrayLevelsMazeOverACableCrossInTheWarmth) {
                  scene);
 }
 
+// Light from one side: the walls' shadows darken a strip of the closed
+// arms' floor, up to two thirds of it, and the band of the floor's level
+// moves off it (the wall's top beside the lit edge fits that level better
+// than the shadow does), by up to 33 px. The open arms' tips, clear of the
+// shadows, place the floor: in either reading, and the reading they place
+// it in is taken.
+TEST(FindMazeTest, PlacesTheClosedFloorBesideTheWallsShadows) {
+  struct Case {
+    const char* name;
+    LabScene scene;
+  } cases[] = {
+      // The gray levels' tips place the floor, the warmth shows none.
+      {"1280 x 720, 0 deg", placedLabScene(414, 1280, 720, 0, 633.6, 388.8, 36, 320)},
+      // The warmth's edges' ends and tips place it, the gray levels' not.
+      {"640 x 480, 75 deg", placedLabScene(407, 640, 480, 75, 294.4, 225.6, 22, 200)},
+      // The floor's level places the floor 25 px off, so far that the tips
+      // were looked for beyond their window.
+      {"1280 x 720, 10 deg", placedLabScene(415, 1280, 720, 10, 601.6, 352.8, 36, 320)},
+      // The tips move it 26 px (0.5 R) in the warmth; the gray levels place
+      // it 63 px from there.
+      {"1920 x 1080, -45 deg", placedLabScene(423, 1920, 1080, -45, 921.6, 550.8, 55, 480)},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.scene.wallShadow = 0.5;
+    const LevelPlanes planes = medianLevels(c.scene);
+    expectWallsFit(findMazeInMedian(planes.gray.data(), planes.warmth.data(), nullptr,
+                                    c.scene.width, c.scene.height),
+                   c.scene);
+  }
+}
+
+// Walls half an arm tall, the camera off to one side: in the gray levels
+// the walls on its side, of the floor's wood, lean over the closed floor,
+// whose level places it 15 px (0.7 R) off. The open arms' tips, looked for
+// where the arms' walk ended them, place it in the gray levels alone.
+TEST(FindMazeTest, TheTipsPlaceTheFloorTallWallsLeanOver) {
+  LabScene scene = placedLabScene(305, 640, 480, -10, 313.6, 254.4, 22, 260);
+  scene.wallHeight = 130;
+  scene.cameraX = scene.centerX + 60;
+  scene.cameraY = scene.centerY - 40;
+  const LevelPlanes planes = medianLevels(scene);
+  expectWallsFit(findMazeInMedian(planes.gray.data(), nullptr, nullptr, scene.width, scene.height),
+                 scene);
+}
+
 // The four edges' sharpness turns the plus off where walls pull it; the
 // open arms' own edges, measured along them, turn it back.
 TEST(FindMazeTest, TurnsThePlusToTheOpenArmsOwnEdges) {
@@ -876,12 +922,6 @@ TEST(FindMazeTest, MedianSearchWeighsTheWarmthsFitAgainstTheGrayLevels) {
       // gray levels along the warmth's arms.
       {"walls in the gray levels, the plus in the warmth",
        placedLabScene(167, 640, 480, 75, 304, 240, 22, 200), nullptr, "walls"},
-      // Walls half an arm tall, the camera off to one side: in the gray
-      // levels the walls on its side, of the floor's wood, lean over the
-      // closed floor and place it 15 px off; in the warmth the floor stands
-      // apart from them and its edges six times as clearly.
-      {"tall walls leaning over the floor", placedLabScene(305, 640, 480, -10, 313.6, 254.4, 22, 260),
-       "walls", "walls"},
       // Clear acrylic whose open arms are the desk's gray level beside them:
       // the gray levels show them along a third of their length, the
       // warmth's orientations peak at the codec's blocks, not the arms. The
@@ -900,11 +940,8 @@ TEST(FindMazeTest, MedianSearchWeighsTheWarmthsFitAgainstTheGrayLevels) {
   cases[3].scene.light = 0.3;
   cases[3].scene.warm = true;
   cases[3].scene.noise = 4;
-  cases[4].scene.wallHeight = 130;
-  cases[4].scene.cameraX = cases[4].scene.centerX + 60;
-  cases[4].scene.cameraY = cases[4].scene.centerY - 40;
-  cases[5].scene.material = ArmMaterial::kAcrylic;
-  cases[6].scene.wallHeight = 0;
+  cases[4].scene.material = ArmMaterial::kAcrylic;
+  cases[5].scene.wallHeight = 0;
   for (const MedianCase& c : cases) {
     SCOPED_TRACE(c.name);
     const LabScene& s = c.scene;
