@@ -228,7 +228,7 @@ struct MazeFitOptions {
   // ends did not agree with the floor's level (edgeEndsAgree).
   double tipClarity = 0.5;
   double tipMoveLeast = 1.5;
-  double tipMoveMost = 0.7;
+  double tipMoveMost = 1.25;
   // With walls, the plus is turned to the open arms' floor edges' own line,
   // over up to openEdgePasses passes, each turning it by leastOpenEdgeTurn
   // to maxOpenEdgeTurn degrees (more: something else's line).
