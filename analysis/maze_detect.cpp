@@ -1963,7 +1963,8 @@ void pairByWallsInLevels(const uint8_t* gray, int width, int height, MazeFit& fi
 // and shading are mostly changes of brightness, which the warmth barely
 // shows, and in the gray levels they can stand in for a floor edge. Where
 // both only guess, the same holds for the less clear of each fit's two
-// pairs. Either way the two need only cross at the same angle, their
+// pairs, and where the colours' walls face a guess, for their open edges
+// against the guess's less clear pair. Either way the two need only cross at the same angle, their
 // centres within an R of each other: the colours' R stands where it is not
 // the gray levels' (their floor edges a grain line or a wall's line), and
 // their centre where the gray levels place the closed floor off (tall walls
@@ -2014,7 +2015,9 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
       sameAngle && apart <= 2 * r && std::abs(byLevel.r - byColour.r) <= 0.25 * r;
   if (bothWalls && sameMaze && byLevel.floorChecked != byColour.floorChecked)
     return byColour.floorChecked;
-  if ((bothGuessed || bothWalls) && sameAngle &&
+  const bool wallsOverGuess =
+      byLevel.closedRule == kGuessedPair && byColour.closedRule == "walls";
+  if ((bothGuessed || bothWalls || wallsOverGuess) && sameAngle &&
       (samePlace ? gain > kClarityGain : gain > kFarClarityGain))
     return true;
   if (!sameCross || byColour.closedRule == kGuessedPair) return false;

@@ -829,6 +829,20 @@ TEST(FindMazeTest, PlacesTheClosedFloorBesideTheWallsShadows) {
   }
 }
 
+// Shadowed wood on a blue-gray desk, 30 s: the gray levels see a plus whose
+// walls do not show (R 26 for 36, the centre 29 px off, the pair guessed),
+// the warmth the maze with its walls, its open edges 90 times as clear. A
+// reading that sees walls outweighs a guess within an R, as a guess does.
+TEST(FindMazeTest, TakesTheWarmthsWallsOverAGuessInTheGrayLevels) {
+  LabScene scene = placedLabScene(35, 1280, 720, 30, 665.6, 349.2, 36, 320);
+  scene.wallShadow = 0.5;
+  scene.seconds = 30;
+  const LevelPlanes planes = medianLevels(scene);
+  expectWallsFit(findMazeInMedian(planes.gray.data(), planes.warmth.data(), nullptr, scene.width,
+                                  scene.height),
+                 scene);
+}
+
 // Walls half an arm tall, the camera off to one side: in the gray levels
 // the walls on its side, of the floor's wood, lean over the closed floor,
 // whose level places it 15 px (0.7 R) off. The open arms' tips, looked for
