@@ -114,6 +114,15 @@ struct FrameTracker {
   int32_t centroidRegion = kNoRegion;         // region at the centroid; kNoRegion off the maze
   std::unique_ptr<int32_t[]> regionSpans;     // a turned maze's regions, kSpanInts per row (maze_layout.h)
 
+  // Where a video's pixels are not square (its pixel aspect), frames are
+  // grabbed stretched across to square ones, their height kept, so that the
+  // maze keeps its shape: set before openVideo. The desktop program keeps
+  // the frame's own pixels.
+  bool squarePixels = false;
+  int32_t pixelAspectNum = 1;                 // the open video's pixel aspect, as the file states it
+  int32_t pixelAspectDen = 1;
+  int32_t storedWidth = 640;                  // the frame width the video stores
+
   int32_t frameBufferSize = 0;                // bytes in frameBuffer
   std::FILE* failureLog = stdout;             // where failing codes go; null: nowhere
 

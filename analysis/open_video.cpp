@@ -1,5 +1,7 @@
 // Opening a video and grabbing its frames through the media detector.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -119,6 +121,25 @@ void FrameTracker::openVideo(const char* fileName, const ExcludeBox& box) {
   }
   mediaType.release();
 
+  // The pixel aspect, when the detector tells it; stretched to square pixels
+  // where asked, within a quarter to four times the stored width (beyond
+  // that, a file's ratio is taken for a mistake).
+  int32_t aspectNum = 1;
+  int32_t aspectDen = 1;
+  if (mediaDet->getPixelAspect(&aspectNum, &aspectDen) < 0 || aspectNum <= 0 || aspectDen <= 0)
+    aspectNum = aspectDen = 1;
+  const int32_t newStoredWidth = newWidth;
+  if (squarePixels && aspectNum != aspectDen && 4 * int64_t{aspectNum} >= aspectDen &&
+      int64_t{aspectNum} <= 4 * int64_t{aspectDen}) {
+    const int64_t stretched = std::max<int64_t>(
+        1, std::llround(static_cast<double>(newWidth) * aspectNum / aspectDen));
+    if (!frameSizeAllowed(stretched, newHeight)) {
+      fail(VX_E_FRAME_SIZE, frameSizeRefusal(stretched, newHeight));
+      return;
+    }
+    newWidth = static_cast<int32_t>(stretched);
+  }
+
   // The size query; its stream time does not matter.
   int32_t frameSize = 0;
   hr = mediaDet->getBitmapBits(24.0, &frameSize, nullptr, newWidth, newHeight);
@@ -151,6 +172,9 @@ void FrameTracker::openVideo(const char* fileName, const ExcludeBox& box) {
     return;
   }
 
+  storedWidth = newStoredWidth;
+  pixelAspectNum = aspectNum;
+  pixelAspectDen = aspectDen;
   frameBuffer = std::move(newFrame);
   frameBufferSize = frameSize;
   frameBits = frameBuffer.get() + 40;

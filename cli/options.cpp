@@ -33,8 +33,9 @@ const OptionSpec kSpecs[] = {
 // option of the setting's own is given.
 const std::pair<const char*, const char*> kAutoSettings[] = {
     {"background_at", "median"},     {"auto_maze", "yes"},
-    {"maze_mask", "yes"},            {"pixel_threshold", "auto"},
-    {"pixel_count_threshold", "auto"}, {"animal", "auto"},
+    {"maze_mask", "yes"},            {"square_pixels", "yes"},
+    {"pixel_threshold", "auto"},     {"pixel_count_threshold", "auto"},
+    {"animal", "auto"},
 };
 
 // An option found by name: a setting's or one of kSpecs.
@@ -357,9 +358,10 @@ void printUsage(std::FILE* out) {
   std::fputs(settingsHelp().c_str(), out);
   std::fputs(
       "  --auto                  all that real footage needs: --background-at median\n"
-      "                          --auto-maze --maze-mask --pixel-threshold auto\n"
-      "                          --pixel-count-threshold auto --animal auto; a\n"
-      "                          setting's own option still wins [off]\n",
+      "                          --auto-maze --maze-mask --square-pixels\n"
+      "                          --pixel-threshold auto --pixel-count-threshold auto\n"
+      "                          --animal auto; a setting's own option still wins\n"
+      "                          [off]\n",
       out);
   const std::string settingsFile = helpEntry(
       "--settings FILE.csv",

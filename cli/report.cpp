@@ -84,6 +84,11 @@ const ResultColumn kUsedColumns[] = {
      [](const VideoResult& r) {
        return r.animal.found ? ordered_json(r.animal.animalPixels) : ordered_json(nullptr);
      }},
+    {"pixel_aspect", "Pixel aspect",
+     [](const VideoResult& r) {
+       return ordered_json(std::to_string(r.pixelAspectNum) + ":" +
+                           std::to_string(r.pixelAspectDen));
+     }},
 };
 
 // The used values of a video, in column order.

@@ -260,6 +260,7 @@ ScoreOptions settledOptions(const ScoreOptions& options) {
   ScoreOptions settled = options;
   settled.settings.mazeMask = options.mazeMask.value_or(options.autoMaze);
   settled.mazeMask = settled.settings.mazeMask;
+  settled.squarePixels = options.squarePixels.value_or(options.autoMaze);
   return settled;
 }
 
@@ -274,6 +275,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   FrameTracker tracker;
   tracker.failureLog = nullptr;  // failures become the video's status instead
   tracker.measureCentroid = options.keepSteps;
+  tracker.squarePixels = *result.scoredWith.squarePixels;
   AnalysisSettings& settings = result.scoredWith.settings;
 
   // As Open File does: position 0, open, process the first frame.
@@ -285,6 +287,8 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   }
   result.width = tracker.width;
   result.height = tracker.height;
+  result.pixelAspectNum = tracker.pixelAspectNum;
+  result.pixelAspectDen = tracker.pixelAspectDen;
   result.streamLength = tracker.streamLength;
   if (!options.autoMaze && (truncateValue(settings.boundaryX0) > tracker.width ||
                             truncateValue(settings.boundaryY0) > tracker.height)) {

@@ -43,6 +43,12 @@ struct ScoreOptions {
   // exactly when the maze is found (autoMaze). What it came to is in the
   // result's scoredWith.
   std::optional<bool> mazeMask;
+  // Frames of a video whose pixels are not square are stretched across to
+  // square ones before anything else (FrameTracker::squarePixels), so that
+  // X0, Y0, R and the angle count square pixels; none: on exactly when the
+  // maze is found (autoMaze), since coordinates given by hand are the
+  // video's own pixels.
+  std::optional<bool> squarePixels;
   // Keep a StepRecord per recording step (for traces and plots). Adds a
   // pass over the active mask per step for the centroid, and the sums for
   // the centroid in the regions to the region count.
@@ -107,8 +113,10 @@ struct VideoResult {
   // Where the decodable frames end, seconds, when that is more than
   // kTruncationMargin before streamLength: the run stopped there. -1: whole.
   double framesEnd = -1;
-  int32_t width = 0;           // frame size of the video
+  int32_t width = 0;           // frame size analysed (stretched to square pixels where asked)
   int32_t height = 0;
+  int32_t pixelAspectNum = 1;  // the video's pixel aspect, as its file states it
+  int32_t pixelAspectDen = 1;
   double streamLength = 0;     // seconds
   std::vector<uint8_t> frame;  // keepFrame: top-down RGB, width x height
   std::vector<StepRecord> steps;  // keepSteps: one per recording step
@@ -127,8 +135,8 @@ struct VideoResult {
 // error), not for what the file holds: --resume scores such a video again.
 bool openFailureMayPass(const std::string& status);
 
-// The options as a run takes them: the maze mask's "auto" settled (on with
-// autoMaze). The summary writes these, and --resume compares them.
+// The options as a run takes them: the maze mask's and the square pixels'
+// "auto" settled (on with autoMaze). The summary writes these, and --resume compares them.
 ScoreOptions settledOptions(const ScoreOptions& options);
 
 // Scores the video at path (UTF-8; relative to the working folder or

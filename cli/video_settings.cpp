@@ -489,6 +489,16 @@ std::vector<VideoSetting> makeTable() {
                       "on", "on with --auto-maze"),
            flagOption("--no-maze-mask", "no", "every pixel can be active, even with\n--auto-maze",
                       "off", "on with --auto-maze")}),
+      row(yesNoAutoSetting("square_pixels", [](auto& o) -> auto& { return o.squarePixels; }),
+          {flagOption("--square-pixels", "yes",
+                      "stretch the frames of a video whose pixels are not\n"
+                      "square (the pixel aspect its file states) to square\n"
+                      "pixels first, so that the maze keeps its shape; the\n"
+                      "maze's coordinates then count square pixels",
+                      "on", "on with --auto-maze"),
+           flagOption("--stored-pixels", "no",
+                      "analyse the frames' own pixels, even with\n--auto-maze",
+                      "off", "on with --auto-maze")}),
       row(decideSetting("decide"),
           {valueOption("--decide ratio|centroid",
                        "ratio: the desktop program's rule; centroid: the\n"

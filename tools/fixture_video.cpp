@@ -114,6 +114,7 @@ bool openVideoOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
   enc->time_base = AVRational{spec.fpsDen, spec.fpsNum};
   enc->framerate = AVRational{spec.fpsNum, spec.fpsDen};
   enc->gop_size = spec.keyframeInterval > 0 ? spec.keyframeInterval : 30;
+  enc->sample_aspect_ratio = AVRational{spec.pixelAspectNum, spec.pixelAspectDen};
   switch (spec.codec) {
     case FixtureCodec::kFfv1Avi:
     case FixtureCodec::kFfv1Mkv:
@@ -156,6 +157,7 @@ bool openVideoOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
   r = avcodec_parameters_from_context(out->stream->codecpar, enc);
   if (r < 0) return fail(error, "cannot copy the encoder parameters: " + ffmpegMessage(r));
   out->stream->time_base = enc->time_base;
+  out->stream->sample_aspect_ratio = enc->sample_aspect_ratio;
   out->stream->avg_frame_rate = enc->framerate;
 
   AVFrame* frame = out->frame.get();
@@ -198,6 +200,7 @@ bool openAudioOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
   r = avcodec_parameters_from_context(out->stream->codecpar, enc);
   if (r < 0) return fail(error, "cannot copy the encoder parameters: " + ffmpegMessage(r));
   out->stream->time_base = enc->time_base;
+  out->stream->sample_aspect_ratio = enc->sample_aspect_ratio;
 
   AVFrame* frame = out->frame.get();
   frame->format = enc->sample_fmt;

@@ -60,6 +60,10 @@ struct FixtureVideoSpec {
   // H.264: always three B-frames between references, the middle one itself
   // a reference (B-pyramid), instead of the encoder's own choice.
   bool bPyramid = false;
+  // The pixel aspect the stream states (a pixel's width against its
+  // height as the video is meant to be shown); 1:1 square pixels.
+  int pixelAspectNum = 1;
+  int pixelAspectDen = 1;
 };
 
 using FixturePainter = std::function<void(int frame, uint8_t* rgb24, int stride)>;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <numeric>
 #include <random>
 
 #include "analysis/regions.h"
@@ -271,6 +272,9 @@ std::string labSceneProblem(const LabScene& s) {
   if (s.fps < 1 || s.fps > 120) return problem("frame rate out of 1..120", s.fps);
   if (!(s.seconds > 0 && s.seconds <= 3600)) return problem("length out of (0, 3600] s", s.seconds);
   if (s.quality < 0 || s.quality > 51) return problem("quality out of 0..51", s.quality);
+  if (s.storedWidth != 0 &&
+      !(s.storedWidth % 2 == 0 && 2 * s.storedWidth >= s.width && s.storedWidth <= 2 * s.width))
+    return problem("stored width must be even, half to twice the width", s.storedWidth);
   return {};
 }
 
@@ -820,6 +824,32 @@ void toGrayLevels(uint8_t* rgb, int width, int height, int stride) {
 
 }  // namespace
 
+namespace {
+
+// Rows of width pixels (RGB) resampled to toWidth pixels each, every output
+// pixel the mean of the input it covers (a camera's sensor averaging over
+// its wider or narrower pixels).
+void squeezeRows(const uint8_t* rgb, int width, int height, uint8_t* out, int outStride,
+                 int toWidth) {
+  const double step = static_cast<double>(width) / toWidth;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = rgb + static_cast<size_t>(y) * 3 * static_cast<size_t>(width);
+    uint8_t* to = out + static_cast<ptrdiff_t>(y) * outStride;
+    for (int x = 0; x < toWidth; ++x) {
+      const double from = x * step, until = (x + 1) * step;
+      double sum[3] = {0, 0, 0};
+      for (int i = static_cast<int>(from); i < width && i < until; ++i) {
+        const double cover = std::min<double>(i + 1, until) - std::max<double>(i, from);
+        for (int c = 0; c < 3; ++c) sum[c] += cover * row[3 * i + c];
+      }
+      for (int c = 0; c < 3; ++c)
+        to[3 * x + c] = static_cast<uint8_t>(std::clamp(std::lround(sum[c] / step), 0L, 255L));
+    }
+  }
+}
+
+}  // namespace
+
 bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* truth,
                    std::string* error) {
   const std::string problem = labSceneProblem(scene);
@@ -831,7 +861,10 @@ bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* tru
   FixtureVideoSpec spec;
   spec.codec = scene.codec;
   const int bar = scene.barWidth;
-  spec.width = scene.width + 2 * bar;
+  const int fullWidth = scene.width + 2 * bar;
+  const int storedWidth =
+      scene.storedWidth > 0 ? (scene.storedWidth * fullWidth / scene.width) & ~1 : fullWidth;
+  spec.width = storedWidth;
   spec.height = scene.height;
   spec.fpsNum = scene.fps;
   spec.frameCount = std::max(1, static_cast<int>(std::lround(scene.seconds * scene.fps)));
@@ -844,17 +877,26 @@ bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* tru
     truth->x0 += bar;
     for (LabStep& step : truth->steps) step.x += bar;
   }
+  const int common = std::gcd(fullWidth, storedWidth);
+  spec.pixelAspectNum = fullWidth / common;
+  spec.pixelAspectDen = storedWidth / common;
+  // Frames are painted at the full width, then squeezed to the stored one.
+  std::vector<uint8_t> full(
+      storedWidth == fullWidth ? 0 : static_cast<size_t>(3) * fullWidth * spec.height);
   return writeFixtureVideo(
       path, spec,
-      [&](int frame, uint8_t* rgb, int stride) {
+      [&](int frame, uint8_t* out, int outStride) {
+        uint8_t* rgb = full.empty() ? out : full.data();
+        const int stride = full.empty() ? outStride : 3 * fullWidth;
         for (int y = 0; y < spec.height; ++y) {
           uint8_t* row = rgb + static_cast<ptrdiff_t>(y) * stride;
           std::fill(row, row + 3 * bar, uint8_t{0});
-          std::fill(row + 3 * (bar + scene.width), row + 3 * spec.width, uint8_t{0});
+          std::fill(row + 3 * (bar + scene.width), row + 3 * fullWidth, uint8_t{0});
         }
         painter.paintFrame(frame, rgb + 3 * bar, stride);
         if (scene.timeStamp) paintTimeStamp(scene, static_cast<double>(frame) / scene.fps, rgb, stride);
-        if (scene.gray) toGrayLevels(rgb, spec.width, spec.height, stride);
+        if (scene.gray) toGrayLevels(rgb, fullWidth, spec.height, stride);
+        if (!full.empty()) squeezeRows(full.data(), fullWidth, spec.height, out, outStride, storedWidth);
       },
       error);
 }

@@ -98,6 +98,11 @@ struct LabScene {
   // A monochrome camera's video (an infrared one's): the video written holds
   // each pixel's gray level (BT.601 luma) in all three colours.
   bool gray = false;
+  // The video written stores each frame this many pixels wide, its pixels
+  // as much wider than tall as the frame is squeezed (the stream states
+  // that pixel aspect): an old capture card's non-square pixels. The truth
+  // is the frame's at its full width. 0: width, square pixels.
+  int storedWidth = 0;
 };
 
 // The box the time stamp covers in the video written: x, y, width, height,

@@ -22,6 +22,7 @@ struct Video {
   FixtureCodec codec;
   FixtureLayout layout;
   int width, height, fpsNum, fpsDen, frames, keyframeInterval;
+  int pixelAspectNum = 1, pixelAspectDen = 1;  // the pixel aspect the stream states
 };
 
 constexpr Video kVideos[] = {
@@ -39,6 +40,9 @@ constexpr Video kVideos[] = {
     {"h264.mkv", FixtureCodec::kH264Mkv, FixtureLayout::kVideo, 320, 240, 30, 1, 60, 30},
     {"h264-baseline.mp4", FixtureCodec::kH264BaselineMp4, FixtureLayout::kVideo, 320, 240, 30, 1, 90, 30},
     {"mpeg4.avi", FixtureCodec::kMpeg4Avi, FixtureLayout::kVideo, 320, 240, 30, 1, 90, 30},
+    // Non-square pixels: a 4:3 picture stored 240 wide, and a PAL capture's 16:15.
+    {"h264-wide-pixels.mp4", FixtureCodec::kH264Mp4, FixtureLayout::kVideo, 240, 240, 30, 1, 30, 30, 4, 3},
+    {"mpeg4-wide-pixels.avi", FixtureCodec::kMpeg4Avi, FixtureLayout::kVideo, 320, 240, 30, 1, 30, 30, 16, 15},
     // Codecs whose frames may refer to later ones, at the usual frame rates:
     // 4 s each, a keyframe every 2 s.
     {"steps-h264-30.mp4", FixtureCodec::kH264FastMp4, FixtureLayout::kVideo, 160, 120, 30, 1, 120, 60},
@@ -92,6 +96,8 @@ int main(int argc, char** argv) {
     spec.frameCount = small ? std::min(v.frames, kSmallFrames) : v.frames;
     spec.keyframeInterval =
         small && v.keyframeInterval > 0 ? kSmallKeyframeInterval : v.keyframeInterval;
+    spec.pixelAspectNum = v.pixelAspectNum;
+    spec.pixelAspectDen = v.pixelAspectDen;
     const int width = spec.width;
     const int height = spec.height;
     std::string error;

@@ -104,6 +104,11 @@ class MediaDetector {
   virtual int32_t getGrabbedFrame(double* /*presentationTime*/, bool* /*lastFrame*/) {
     return E_FAIL;
   }
+  // The current video stream's pixel aspect (its sample aspect ratio): the
+  // width of a pixel against its height as the video is meant to be shown,
+  // in lowest terms; 1:1 when the file does not say. E_FAIL when no video
+  // stream is current.
+  virtual int32_t getPixelAspect(int32_t* /*num*/, int32_t* /*den*/) { return E_FAIL; }
   // Frames decoded since the detector was made: what grabs cost, for tests
   // and benchmarks.
   virtual int64_t framesDecoded() const { return 0; }

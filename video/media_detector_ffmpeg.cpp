@@ -65,6 +65,7 @@ class FfmpegMediaDetector final : public MediaDetector {
   int32_t getBitmapBits(double streamTime, int32_t* size, uint8_t* buffer, int32_t width,
                         int32_t height) override;
   int32_t getGrabbedFrame(double* presentationTime, bool* lastFrame) override;
+  int32_t getPixelAspect(int32_t* num, int32_t* den) override;
   int64_t framesDecoded() const override {
     ahead_.settle();
     return positioner_.decoder().framesDecoded();
@@ -228,6 +229,21 @@ int32_t FfmpegMediaDetector::getStreamMediaType(MediaType* type) {
   type->formattype = FORMAT_VideoInfo;
   type->cbFormat = sizeof(VideoInfoHeader);
   type->pbFormat = reinterpret_cast<uint8_t*>(info);
+  return S_OK;
+}
+
+int32_t FfmpegMediaDetector::getPixelAspect(int32_t* num, int32_t* den) {
+  ahead_.settle();
+  if (num == nullptr || den == nullptr) return E_POINTER;
+  if (!source_.isOpen()) return failed(E_FAIL, "no file is open");
+  if (!currentIsVideo()) return failed(VX_E_NOT_VIDEO, "the file holds no video stream");
+  // The container's ratio where it states one, else the codec's.
+  AVRational aspect = stream()->sample_aspect_ratio;
+  if (aspect.num <= 0 || aspect.den <= 0) aspect = stream()->codecpar->sample_aspect_ratio;
+  *num = *den = 1;
+  if (aspect.num > 0 && aspect.den > 0) {
+    av_reduce(num, den, aspect.num, aspect.den, std::numeric_limits<int32_t>::max());
+  }
   return S_OK;
 }
 

@@ -30,6 +30,7 @@ struct Script {
   double length = 12.5;
   int32_t sizeShortfall = 0;  // bytes the size query reports too few
   bool withUnknown = false;
+  int32_t aspectNum = 1, aspectDen = 1;  // the pixel aspect; den 0: not told
 
   std::vector<int32_t> madeCurrent;
   int32_t current = 0;
@@ -91,6 +92,12 @@ class FakeDetector : public MediaDetector {
       type->cbFormat = s_->formatSize;
     }
     if (s_->withUnknown) type->pUnk = new CountedUnknown(&s_->unknownReleases);
+    return S_OK;
+  }
+  int32_t getPixelAspect(int32_t* num, int32_t* den) override {
+    if (s_->aspectDen == 0) return E_FAIL;
+    *num = s_->aspectNum;
+    *den = s_->aspectDen;
     return S_OK;
   }
   int32_t getBitmapBits(double t, int32_t* size, uint8_t* buffer, int32_t w, int32_t h) override {
@@ -183,6 +190,36 @@ TEST_F(OpenVideoTest, SuccessfulOpenRemakesEveryBufferForTheNewSize) {
   EXPECT_TRUE(tracker_.grabFrame(1.0));
   EXPECT_EQ(script_.grabs, 1);
   EXPECT_EQ(tracker_.frameBits[3 * 160 * 120 - 1], 7);
+}
+
+// Frames of non-square pixels are grabbed stretched across to square ones
+// where asked; a ratio beyond a quarter to four, or none, keeps the frame.
+TEST_F(OpenVideoTest, StretchesNonSquarePixelsWhereAsked) {
+  const struct {
+    bool square;
+    int32_t num, den;
+    int32_t width;  // the frame's width after the open (stored: 160)
+  } cases[] = {
+      {false, 4, 3, 160}, {true, 4, 3, 213}, {true, 8, 9, 142}, {true, 1, 1, 160},
+      {true, 5, 1, 160},  {true, 1, 5, 160}, {true, 0, 0, 160},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.num) + ":" + std::to_string(c.den) +
+                 (c.square ? " square" : " stored"));
+    script_.aspectNum = c.num;
+    script_.aspectDen = c.den;
+    tracker_.squarePixels = c.square;
+    tracker_.openVideo("clip.wmv", box_);
+    EXPECT_GE(tracker_.hr, 0);
+    EXPECT_EQ(script_.queryWidth, c.width);
+    EXPECT_EQ(tracker_.width, c.width);
+    EXPECT_EQ(tracker_.height, 120);
+    EXPECT_EQ(tracker_.storedWidth, 160);
+    EXPECT_EQ(tracker_.pixelCount, c.width * 120);
+    EXPECT_EQ(tracker_.frameBufferSize, 40 + 3 * c.width * 120);
+    EXPECT_EQ(tracker_.pixelAspectNum, c.den == 0 ? 1 : c.num);
+    EXPECT_TRUE(tracker_.grabFrame(1.0));
+  }
 }
 
 TEST_F(OpenVideoTest, ScanKeepsTheLastStreamWhenNoneIsVideo) {

@@ -292,6 +292,23 @@ TEST(ScoreVideoAutoLabTest, WalksArmsInTheWarmthWhereTheyAreAsBrightAsTheDesk) {
   expectMazeOfTruth(scoreLabScene(scene, "colour-edges", &truth), truth);
 }
 
+// An old capture card's non-square pixels: a 360 x 288 picture stored 320
+// wide, its pixels 9:8 as the stream states. Squeezed, the closed arms'
+// floor is 11 % narrower than the open arms', which passed for walls
+// widening the open pair: the wrong pair was closed. The frames are
+// stretched back to square pixels first.
+TEST(ScoreVideoAutoLabTest, FindsTheMazeInAVideoOfNonSquarePixels) {
+  LabScene scene = placedLabScene(1, 360, 288, 0, 190.8, 145.44, 11, 110);
+  scene.storedWidth = 320;
+  scene.seconds = 10;
+  LabTruth truth;
+  const VideoResult r = scoreLabScene(scene, "wide-pixels", &truth);
+  expectMazeOfTruth(r, truth);
+  EXPECT_EQ(r.width, 360);
+  EXPECT_EQ(r.pixelAspectNum, 9);
+  EXPECT_EQ(r.pixelAspectDen, 8);
+}
+
 // A camera's time stamp over the end of the upper arm, its seconds changing
 // and the exclude box over it, in dim warm light: the stamp's strokes along
 // the arm passed for walls beside the open arms, so the wrong pair was

@@ -206,6 +206,29 @@ TEST(VideoDetectorTest, RejectsBadGrabArguments) {
 }
 
 // A grab at another size is scaled; the header tells the size asked for.
+// The pixel aspect a file states (the container's or the codec's), in
+// lowest terms; 1:1 where it states none.
+TEST(VideoDetectorTest, ReportsThePixelAspectTheFileStates) {
+  const struct {
+    const char* file;
+    int32_t num, den;
+  } cases[] = {{"h264.mp4", 1, 1},
+               {"ffv1.avi", 1, 1},
+               {"h264-wide-pixels.mp4", 4, 3},
+               {"mpeg4-wide-pixels.avi", 16, 15}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::unique_ptr<MediaDetector> det;
+    ASSERT_EQ(createMediaDetector(&det), S_OK);
+    int32_t num = 0, den = 0;
+    EXPECT_EQ(det->getPixelAspect(&num, &den), E_FAIL);  // no file yet
+    ASSERT_EQ(det->putFilename(testVideo(c.file).c_str()), S_OK);
+    ASSERT_EQ(det->getPixelAspect(&num, &den), S_OK);
+    EXPECT_EQ(num, c.num);
+    EXPECT_EQ(den, c.den);
+  }
+}
+
 TEST(VideoDetectorTest, ScalesToTheRequestedSize) {
   FrameReader reader;
   ASSERT_EQ(reader.open(testVideo("ffv1.avi")), S_OK);
