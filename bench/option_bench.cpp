@@ -2,7 +2,8 @@
 // same iteration: the counter "ratio" is the option's scoring time over the
 // plain run's by the wall clock, "cpu_ratio" by processor time (all threads),
 // which a busy machine disturbs less. Video: the straight synthetic session (80 s FFV1 at 15 fps),
-// written at the first run into the build folder.
+// written at the first run into the build folder; for square pixels, a lab
+// scene of non-square ones.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "bench/maze_options.h"
 #include "cli/options.h"
 #include "cli/score_video.h"
+#include "tools/lab_scene.h"
 #include "tools/maze_scene.h"
 
 namespace fs = std::filesystem;
@@ -131,6 +133,55 @@ BENCHMARK(BM_AutoOptionVsPlain)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// Frames of non-square pixels stretched to square ones (--square-pixels)
+// against the frame's own pixels, the maze given: a 640 x 480 lab scene
+// stored 480 wide with 4:3 pixels, 60 s of H.264 at 15 fps.
+std::string widePixelsPath() {
+  const std::string path = (fs::path(VERDAXEL_BENCH_VIDEOS) / "lab-wide-pixels.mp4").string();
+  if (fs::exists(path)) return path;
+  fs::create_directories(fs::path(path).parent_path());
+  LabScene scene = placedLabScene(7, 640, 480, 30, 320, 240, 22, 200);
+  scene.storedWidth = 480;
+  scene.seconds = 60;
+  std::string error;
+  if (!writeLabScene(path, scene, nullptr, &error)) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
+    return std::string();
+  }
+  return path;
+}
+
+void BM_SquarePixelsVsStored(benchmark::State& state) {
+  const std::string path = widePixelsPath();
+  if (path.empty()) {
+    state.SkipWithError("cannot write the video");
+    return;
+  }
+  ScoreOptions stored;
+  stored.backgroundAt = 1.0;
+  stored.squarePixels = false;
+  ScoreOptions square = stored;
+  square.squarePixels = true;
+  double storedTotal = 0, squareTotal = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    const VideoResult a = scoreVideo(path, stored);
+    storedTotal += secondsSince(start);
+    start = Clock::now();
+    const VideoResult b = scoreVideo(path, square);
+    const double seconds = secondsSince(start);
+    if (!a.ok() || !b.ok() || b.width != 640) {
+      state.SkipWithError("the scene was not scored at its full width");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    squareTotal += seconds;
+  }
+  state.counters["stored_s"] = storedTotal / static_cast<double>(state.iterations());
+  state.counters["ratio"] = squareTotal / storedTotal;
+}
+BENCHMARK(BM_SquarePixelsVsStored)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
