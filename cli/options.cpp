@@ -33,9 +33,8 @@ const OptionSpec kSpecs[] = {
 // option of the setting's own is given.
 const std::pair<const char*, const char*> kAutoSettings[] = {
     {"background_at", "median"},     {"auto_maze", "yes"},
-    {"maze_mask", "yes"},            {"square_pixels", "yes"},
-    {"pixel_threshold", "auto"},     {"pixel_count_threshold", "auto"},
-    {"animal", "auto"},
+    {"maze_mask", "yes"},            {"pixel_threshold", "auto"},
+    {"pixel_count_threshold", "auto"}, {"animal", "auto"},
 };
 
 // An option found by name: a setting's or one of kSpecs.
@@ -312,7 +311,7 @@ std::string settingsHelp() {
   std::string defaults;
   const std::string* description = nullptr;
   auto flush = [&] {
-    if (description != nullptr) out += helpEntry(usage, *description + " [" + defaults + "]");
+    if (description != nullptr) out += helpEntry(usage, wrapped(*description + " [" + defaults + "]"));
   };
   for (const VideoSetting& setting : videoSettings()) {
     for (const SettingOption& option : setting.options) {
@@ -358,18 +357,17 @@ void printUsage(std::FILE* out) {
   std::fputs(settingsHelp().c_str(), out);
   std::fputs(
       "  --auto                  all that real footage needs: --background-at median\n"
-      "                          --auto-maze --maze-mask --square-pixels\n"
-      "                          --pixel-threshold auto --pixel-count-threshold auto\n"
-      "                          --animal auto; a setting's own option still wins\n"
-      "                          [off]\n",
+      "                          --auto-maze --maze-mask --pixel-threshold auto\n"
+      "                          --pixel-count-threshold auto --animal auto; a\n"
+      "                          setting's own option still wins [off]\n",
       out);
   const std::string settingsFile = helpEntry(
       "--settings FILE.csv",
       wrapped("a CSV table with a row per video: a 'file' column and any of " +
               settingsFileColumns() +
-              ". Empty cells and missing columns take the\n"
-              "command line's values; relative video paths are\n"
-              "taken from the CSV file's folder. May be repeated\n"
+              ". Empty cells and missing columns take the "
+              "command line's values; relative video paths are "
+              "taken from the CSV file's folder. May be repeated "
               "and mixed with videos on the command line."));
   std::fputs(("\nsettings per video:\n" + settingsFile).c_str(), out);
   std::fputs(
@@ -385,7 +383,8 @@ void printUsage(std::FILE* out) {
       "                          file [every video scored]\n"
       "  --trace DIR             a CSV per video with a row per recording step [none]\n"
       "  --json                  summary as JSON on stdout instead of the table [off]\n"
-      "  --plot DIR              a PNG per video: regions, track, heat map, times [none]\n"
+      "  --plot DIR              a PNG per video: regions, track, heat map, times\n"
+      "                          [none]\n"
       "  -j N                    videos scored at once [number of cores]\n"
       "  -q                      no progress display [shown when stderr is a terminal]\n"
       "  --shard I/N             score only shard I (from 0) of N: the videos sorted by\n"

@@ -491,10 +491,10 @@ std::vector<VideoSetting> makeTable() {
                       "off", "on with --auto-maze")}),
       row(yesNoAutoSetting("square_pixels", [](auto& o) -> auto& { return o.squarePixels; }),
           {flagOption("--square-pixels", "yes",
-                      "stretch the frames of a video whose pixels are not\n"
-                      "square (the pixel aspect its file states) to square\n"
-                      "pixels first, so that the maze keeps its shape; the\n"
-                      "maze's coordinates then count square pixels",
+                      "frames of non-square pixels (the pixel aspect the\n"
+                      "file states) stretched to square ones first, so\n"
+                      "that the maze keeps its shape; X0, Y0, R and the\n"
+                      "arm length then count square pixels",
                       "on", "on with --auto-maze"),
            flagOption("--stored-pixels", "no",
                       "analyse the frames' own pixels, even with\n--auto-maze",

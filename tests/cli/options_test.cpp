@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/score_video.h"
 #include "cli/video_settings.h"
 
 namespace {
@@ -228,6 +230,9 @@ TEST(ScorerOptionsTest, HelpNamesEverySetting) {
                       plainNumber(defaults.pixelCountThreshold) + "]"),
             std::string::npos)
       << help;
+  // Every line fits a terminal of 80 columns (and the man page made from it).
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST(ScorerOptionsTest, MeasuredValuesAndAutoTurnThemAllOn) {
@@ -256,4 +261,7 @@ TEST(ScorerOptionsTest, MeasuredValuesAndAutoTurnThemAllOn) {
   EXPECT_EQ(o.settings.boundaryX0, 100);
   EXPECT_TRUE(!o.autoPixelThreshold && o.settings.pixelThreshold == 30);
   EXPECT_TRUE(o.autoPixelCountThreshold);
+  // Its frames keep their own pixels, which the boundary given counts.
+  EXPECT_FALSE(settledOptions(o).squarePixels.value());
+  EXPECT_TRUE(settledOptions(a).squarePixels.value());
 }
