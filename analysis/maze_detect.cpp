@@ -772,10 +772,12 @@ struct Candidate {
   Profiles profiles;
 };
 
-// The strongest ways to make the two floors at orientation phi, best first:
-// a pair of opposite edges across each axis, of about the same width.
+// The strongest ways to make the two floors at orientation phi, best first
+// (at most limit of them): a pair of opposite edges across each axis, of
+// about the same width.
 std::vector<Candidate> pairUp(const Gradients& g, double phi, double skew, double minWidth,
-                              double maxWidth, double tolerance, double minTolerance) {
+                              double maxWidth, double tolerance, double minTolerance,
+                              size_t limit = 16) {
   Profiles profiles = profilesOf(g, Axes(phi, skew));
   const std::vector<double> s1 = softened(profiles.across1);
   const std::vector<double> s2 = softened(profiles.across2);
@@ -804,7 +806,7 @@ std::vector<Candidate> pairUp(const Gradients& g, double phi, double skew, doubl
   // walk then tells apart.
   std::vector<Candidate> out;
   for (const Combo& k : combos) {
-    if (out.size() >= 16) break;
+    if (out.size() >= limit) break;
     bool seen = false;  // the same floors a bin or two off
     int sameWidth = 0;
     for (const Candidate& c : out) {
@@ -1298,14 +1300,16 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     }
     return true;
   };
-  // Each candidate orientation's first way whose four arms show; skewed: on
-  // the pairs' own angles only, where they differ.
+  // Each candidate orientation's first way among its strongest
+  // (options.waysWalked) whose four arms show; skewed: on the pairs' own
+  // angles only, where they differ.
   std::vector<Verified> verified;
   std::string failure;
+  const size_t limit = static_cast<size_t>(std::max(1, options.waysWalked));
   auto search = [&](bool skewed) {
     for (const double phi : phis) {
       std::vector<Candidate> ways =
-          pairUp(g, phi, 0, minWidth, maxWidth, options.widthTolerance, 1.5 / scale);
+          pairUp(g, phi, 0, minWidth, maxWidth, options.widthTolerance, 1.5 / scale, limit);
       if (ways.empty()) {
         if (failure.empty()) failure = "no pair of parallel arm edges";
         continue;
@@ -1319,7 +1323,7 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
       }
       if (bestPhi != phi) {
         std::vector<Candidate> refined =
-            pairUp(g, bestPhi, 0, minWidth, maxWidth, options.widthTolerance, 1.5 / scale);
+            pairUp(g, bestPhi, 0, minWidth, maxWidth, options.widthTolerance, 1.5 / scale, limit);
         if (!refined.empty()) ways = std::move(refined);
       }
       if (skewed) {
@@ -2090,13 +2094,19 @@ MazeFitOptions withFaintEdges(MazeFitOptions options) {
 }
 
 // A search at the usual edge floor, and where it finds no maze, at the
-// faint one; the usual search's reason when neither does.
+// faint one, and last with the last resort's ways walked; the usual
+// search's reason when none does.
 template <typename Search>
 MazeFit usualElseFaint(const MazeFitOptions& options, Search search) {
   MazeFit fit = search(options);
   if (fit.found) return fit;
   MazeFit faint = search(withFaintEdges(options));
-  return faint.found ? faint : fit;
+  if (faint.found) return faint;
+  if (options.lastResortWays <= options.waysWalked) return fit;
+  MazeFitOptions deeper = options;
+  deeper.waysWalked = options.lastResortWays;
+  MazeFit deep = search(deeper);
+  return deep.found ? deep : fit;
 }
 
 }  // namespace

@@ -240,6 +240,14 @@ struct MazeFitOptions {
   // as square. 0: square only.
   double maxSkew = 8;
   double minSkew = 0.5;
+  // The strongest ways to pair the floors' edges walked at each orientation.
+  // Where findMaze and findMazeInMedian find no plus that way, at either
+  // edge floor, they search once more walking lastResortWays: a floor
+  // barely apart from the desk along one arm (a gray floor on a gray desk)
+  // makes a weak pair, which clutter's bright lines outrank by hundreds.
+  // Only as a last resort: so many ways let clutter make a plus more often.
+  int waysWalked = 16;
+  int lastResortWays = 256;
   double ambiguity = 0.9;        // a second orientation scoring this share of the best refuses
   int64_t maxPixels = int64_t{64} * 1024 * 1024;  // larger frames are refused
 };

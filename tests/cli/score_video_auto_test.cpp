@@ -292,6 +292,26 @@ TEST(ScoreVideoAutoLabTest, WalksArmsInTheWarmthWhereTheyAreAsBrightAsTheDesk) {
   expectMazeOfTruth(scoreLabScene(scene, "colour-edges", &truth), truth);
 }
 
+// A gray painted floor on a blue-gray desk of about its gray, in a lossy
+// video: in the median, one open arm's floor edges are a few levels deep,
+// and cables and a box make pairs of edges hundreds of times stronger. The
+// maze's way to pair the floors ranked far below the 16 walked at first; it
+// was refused ("not a plus"). Its black walls show no lines of their own,
+// so the closed pair is the one nearer the vertical, as it is here.
+TEST(ScoreVideoAutoLabTest, WalksDeeperWaysWhereNoneOfTheStrongestMakesAPlus) {
+  LabScene scene = placedLabScene(30, 640, 480, 10, 345.6, 252, 22, 200);
+  scene.material = ArmMaterial::kPainted;
+  scene.seconds = 30;
+  LabTruth truth;
+  const VideoResult r = scoreLabScene(scene, "gray-paint", &truth);
+  ASSERT_TRUE(r.ok()) << r.error;
+  const AnalysisSettings& found = r.scoredWith.settings;
+  EXPECT_NEAR(found.boundaryX0, truth.x0, 2);
+  EXPECT_NEAR(found.boundaryY0, truth.y0, 2);
+  EXPECT_NEAR(found.boundaryR, truth.r, 2);
+  EXPECT_LT(std::abs(std::remainder(found.angle - truth.angle, 180.0)), 1) << found.angle;
+}
+
 // An old capture card's non-square pixels: a 360 x 288 picture stored 320
 // wide, its pixels 9:8 as the stream states. Squeezed, the closed arms'
 // floor is 11 % narrower than the open arms', which passed for walls
