@@ -1960,19 +1960,20 @@ void pairByWallsInLevels(const uint8_t* gray, int width, int height, MazeFit& fi
 // Whether to take the colours' fit over the gray levels': where these show
 // no maze or only guess the closed pair (rule "nearer the vertical"). A
 // maze may stand out by colour rather than brightness (wood on a blue-gray
-// desk), or its walls show in colour alone. The colours' fit replaces a guess only when it
-// is the same cross and its walls, not a guess, told the pairs apart. Where
-// both saw walls, the colours' fit is taken when its open floor's edges
-// stand out of the floor's own lines kClarityGain times as clearly: grain
-// and shading are mostly changes of brightness, which the warmth barely
-// shows, and in the gray levels they can stand in for a floor edge. Where
-// both only guess, the same holds for the less clear of each fit's two
-// pairs, and where the colours' walls face a guess, for their open edges
-// against the guess's less clear pair. Either way the two need only cross at the same angle, their
-// centres within an R of each other: the colours' R stands where it is not
-// the gray levels' (their floor edges a grain line or a wall's line), and
-// their centre where the gray levels place the closed floor off (tall walls
-// leaning over it, which the warmth shows apart from the floor).
+// desk), or its walls show in colour alone. The colours' fit replaces a
+// guess only when it is the same cross and its walls, not a guess, told the
+// pairs apart. Where both saw walls, the colours' fit is taken when its
+// open floor's edges stand out of the floor's own lines kClarityGain times
+// as clearly: grain and shading are mostly changes of brightness, which the
+// warmth barely shows, and in the gray levels they can stand in for a floor
+// edge. Where both only guess, the same holds for the less clear of each
+// fit's two pairs, and where the colours' walls face a guess, for their
+// open edges against the guess's less clear pair. Either way the two need
+// only cross at the same angle, their centres within an R of each other:
+// the colours' R stands where it is not the gray levels' (their floor edges
+// a grain line or a wall's line), and their centre where the gray levels
+// place the closed floor off (tall walls leaning over it, which the warmth
+// shows apart from the floor).
 constexpr double kClarityGain = 2.2;
 // Centres further apart than an R: the gray levels' plus may be a wall's
 // top and a floor edge (R a third of the colours', its centre an R off),

@@ -200,7 +200,6 @@ bool openAudioOutput(AVFormatContext* file, const FixtureVideoSpec& spec, Output
   r = avcodec_parameters_from_context(out->stream->codecpar, enc);
   if (r < 0) return fail(error, "cannot copy the encoder parameters: " + ffmpegMessage(r));
   out->stream->time_base = enc->time_base;
-  out->stream->sample_aspect_ratio = enc->sample_aspect_ratio;
 
   AVFrame* frame = out->frame.get();
   frame->format = enc->sample_fmt;
