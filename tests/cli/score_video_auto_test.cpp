@@ -226,11 +226,14 @@ VideoResult scoreLabScene(const LabScene& scene, const char* name, LabTruth* tru
 
 // The maze found where the scene drew it: centre and R within 2 px, the
 // angle within 1 deg (90 and -89.9 are the same axis), the closed pair told
-// by its walls.
-void expectMazeOfTruth(const VideoResult& r, const LabTruth& truth) {
+// by rule (its walls; null: any rule).
+void expectMazeOfTruth(const VideoResult& r, const LabTruth& truth,
+                       const char* rule = "walls") {
   ASSERT_TRUE(r.ok()) << r.error;
   ASSERT_TRUE(r.mazeFound);
-  EXPECT_EQ(r.closedRule, "walls");
+  if (rule != nullptr) {
+    EXPECT_EQ(r.closedRule, rule);
+  }
   const AnalysisSettings& found = r.scoredWith.settings;
   EXPECT_NEAR(found.boundaryX0, truth.x0, 2);
   EXPECT_NEAR(found.boundaryY0, truth.y0, 2);
@@ -303,13 +306,7 @@ TEST(ScoreVideoAutoLabTest, WalksDeeperWaysWhereNoneOfTheStrongestMakesAPlus) {
   scene.material = ArmMaterial::kPainted;
   scene.seconds = 30;
   LabTruth truth;
-  const VideoResult r = scoreLabScene(scene, "gray-paint", &truth);
-  ASSERT_TRUE(r.ok()) << r.error;
-  const AnalysisSettings& found = r.scoredWith.settings;
-  EXPECT_NEAR(found.boundaryX0, truth.x0, 2);
-  EXPECT_NEAR(found.boundaryY0, truth.y0, 2);
-  EXPECT_NEAR(found.boundaryR, truth.r, 2);
-  EXPECT_LT(std::abs(std::remainder(found.angle - truth.angle, 180.0)), 1) << found.angle;
+  expectMazeOfTruth(scoreLabScene(scene, "gray-paint", &truth), truth, nullptr);
 }
 
 // An old capture card's non-square pixels: a 360 x 288 picture stored 320
