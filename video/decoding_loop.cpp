@@ -93,6 +93,7 @@ void DecodingLoop::restart() {
   draining_ = false;
   sent_ = Ring();
   passedOver_ = Ring();
+  haveFirstSent_ = false;
 }
 
 // Whether a frame shown at packetTicks lies before one already sent that
@@ -144,6 +145,10 @@ ReadStatus DecodingLoop::next(PacketFeed& feed, StepBudget& budget) {
       avcodec_send_packet(codec, nullptr);
       draining_ = true;
       continue;
+    }
+    if (!haveFirstSent_ && shownTimestamp(packet_.get()) != AV_NOPTS_VALUE) {
+      firstSent_ = clock_->ticksOf(shownTimestamp(packet_.get()));
+      haveFirstSent_ = true;
     }
     // Only a packet whose shown time is known may be passed over.
     codec->skip_frame = AVDISCARD_DEFAULT;

@@ -75,6 +75,12 @@ class DecodingLoop {
   }
   // A frame shown in (after, upTo] was passed over since restart().
   bool passedOverBetween(int64_t after, int64_t upTo) const;
+  // The time (shown, else decoded) of the first timed packet sent since
+  // restart(), in ticks; false when none has been.
+  bool firstSentTicks(int64_t* ticks) const {
+    *ticks = firstSent_;
+    return haveFirstSent_;
+  }
 
   // Decodes the next frame in presentation order into frame(), reading
   // packets from feed as the decoder needs them; at the feed's end the
@@ -115,6 +121,8 @@ class DecodingLoop {
   };
   Ring sent_;
   Ring passedOver_;
+  int64_t firstSent_ = 0;
+  bool haveFirstSent_ = false;
 
   bool intraOnly_ = false;
   Threading threading_ = Threading::kSlices;

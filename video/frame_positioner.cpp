@@ -81,7 +81,8 @@ void FramePositioner::resetPosition() {
   av_frame_unref(aheadFrame_.get());
   av_packet_unref(shownPacket_.get());
   av_packet_unref(aheadPacket_.get());
-  lastTicks_ = -frameTicks_;
+  lastTicks_ = 0;
+  timedSinceReset_ = false;
 }
 
 int32_t FramePositioner::show(int64_t target) {
@@ -222,10 +223,22 @@ ReadStatus FramePositioner::walkForward(int64_t target, StepBudget& budget) {
 }
 
 // The time of a frame or packet; one frame after the last one read when it
-// has none.
+// has none. An untimed frame that is the first read since the position was
+// reset lies where decoding began: at the first packet sent to the decoder
+// (the keyframe a seek landed on), or at the stream's start. Timed from the
+// start instead, the last frame of an AVI whose reference frames carry no
+// time (MPEG-4 with B-frames), read after a seek near the end, would pass
+// for a frame at 0 s, and every later grab would show it.
 int64_t FramePositioner::ticksOrNext(int64_t timestamp) {
-  lastTicks_ = timestamp != AV_NOPTS_VALUE ? source_.clock().ticksOf(timestamp)
-                                           : lastTicks_ + frameTicks_;
+  if (timestamp != AV_NOPTS_VALUE) {
+    lastTicks_ = source_.clock().ticksOf(timestamp);
+  } else if (!timedSinceReset_) {
+    int64_t first = 0;
+    lastTicks_ = mode_ != Mode::kKeyframesOnly && loop_.firstSentTicks(&first) ? first : 0;
+  } else {
+    lastTicks_ += frameTicks_;
+  }
+  timedSinceReset_ = true;
   return lastTicks_;
 }
 

@@ -104,6 +104,7 @@ class FramePositioner {
   int64_t shownTicks_ = 0;
   int64_t aheadTicks_ = 0;
   int64_t lastTicks_ = 0;      // time of the last frame or packet read, for untimed ones
+  bool timedSinceReset_ = false;  // lastTicks_ holds a frame's or packet's time
   int64_t frameTicks_ = 0;     // duration of one frame in ticks
   int64_t lastTarget_ = 0;     // the time the last grab asked for
 };

@@ -92,4 +92,33 @@ TEST_F(FramePositionerTest, AStreamThatIsNotKeyframesOnlyIsDecodedInFull) {
   for (int n : {0, 1, 2, 40, 7, 59}) EXPECT_EQ(frameAt((n + 0.5) / 30), n);
 }
 
+// An AVI of MPEG-4 with B-frames times its reference frames by nothing but
+// their place, and the decoder hands out the last one, drained at the end,
+// with no time at all. Reached by a seek to the keyframe just before the
+// end, that frame is timed where the seek landed, not at 0 s: else it
+// passed for the first frame, and no later grab would seek away from it.
+TEST_F(FramePositionerTest, AnUntimedLastFrameReachedBySeekingIsTimedNearTheEnd) {
+  struct Case {
+    const char* file;
+    double fps;
+    int frames;
+  } const cases[] = {{"mpeg4.avi", 30, 90},
+                     {"steps-mpeg4-25.avi", 25, 100},
+                     {"steps-mpeg4-29.97.avi", 30000.0 / 1001, 120}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    open(c.file);
+    for (double past : {1000.0, (c.frames + 2) / c.fps}) {
+      EXPECT_EQ(frameAt(past), c.frames - 1);
+      EXPECT_TRUE(positioner_.atLastFrame());
+      EXPECT_GE(static_cast<double>(positioner_.shownTicks()),
+                (c.frames - 3) * kTicksPerSecond / c.fps);
+      EXPECT_EQ(frameAt(0.0), 0);
+      EXPECT_FALSE(positioner_.atLastFrame());
+      // The decoder times each frame of these files one frame late.
+      EXPECT_EQ(frameAt(21.5 / c.fps), 20);
+    }
+  }
+}
+
 }  // namespace
