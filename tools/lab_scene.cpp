@@ -263,6 +263,8 @@ std::string labSceneProblem(const LabScene& s) {
   if (!(s.unevenLight >= 0 && s.unevenLight < 1))
     return problem("uneven light out of [0, 1)", s.unevenLight);
   if (!(s.noise >= 0 && s.noise <= 60)) return problem("noise out of [0, 60]", s.noise);
+  if (!(s.exposureSwing >= 0 && s.exposureSwing <= 0.5))
+    return problem("exposure swing out of [0, 0.5]", s.exposureSwing);
   if (!(s.animalLength >= 0 && s.animalLength <= 4 * s.armLength))
     return problem("animal length out of range", s.animalLength);
   if (!(s.barWidth >= 0 && s.barWidth <= 960 && s.barWidth % 2 == 0))
@@ -748,10 +750,31 @@ void LabScenePainter::paintEmpty(uint8_t* rgb, int stride) const {
                 rgb + static_cast<std::ptrdiff_t>(y) * stride);
 }
 
+double LabScenePainter::exposureAt(double seconds) const {
+  const LabScene& s = impl_->scene;
+  if (s.exposureSwing <= 0) return 1;
+  // Two slow waves of periods 23 s and 57 s, their phases from the seed.
+  const double p1 = (s.seed * 0x9E3779B9u % 1000) / 1000.0 * 2 * kPi;
+  const double p2 = (s.seed * 0x85EBCA6Bu % 1000) / 1000.0 * 2 * kPi;
+  const double wave =
+      0.6 * std::sin(2 * kPi * seconds / 23 + p1) + 0.4 * std::sin(2 * kPi * seconds / 57 + p2);
+  return 1 + s.exposureSwing * wave;
+}
+
 void LabScenePainter::paintFrame(int frame, uint8_t* rgb, int stride) const {
   const Impl& m = *impl_;
   paintEmpty(rgb, stride);
   m.paintMoving(frame, rgb, stride);
+  const double exposure = exposureAt(static_cast<double>(frame) / m.scene.fps);
+  if (exposure != 1) {
+    uint8_t lit[256];
+    for (int level = 0; level < 256; ++level)
+      lit[level] = static_cast<uint8_t>(std::clamp(std::lround(level * exposure), 0L, 255L));
+    for (int y = 0; y < m.scene.height; ++y) {
+      uint8_t* row = rgb + static_cast<std::ptrdiff_t>(y) * stride;
+      for (int i = 0; i < 3 * m.scene.width; ++i) row[i] = lit[row[i]];
+    }
+  }
   if (m.scene.noise <= 0) return;
   // Sensor noise: a fresh draw per frame, per pixel and channel.
   uint32_t state =

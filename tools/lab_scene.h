@@ -16,8 +16,9 @@
 //     them; acrylic walls are clear, with reflections along them, painted
 //     ones opaque and of another colour than the floor;
 //   - the walls' shadows on the floor if asked (light from one side);
-//   - light falling off across the picture, dim and warm if asked, sensor
-//     noise in every frame, and the loss of the codec the video is written with;
+//   - light falling off across the picture, dim and warm if asked, an
+//     exposure that wanders over the video if asked, sensor noise in every
+//     frame, and the loss of the codec the video is written with;
 //   - beside the maze: cables, a box, and a hand that reaches in and out;
 //   - an animal (a soft-edged body, a head and a tail), dark or light, present
 //     from the first frame and walking a path made from the seed: in and out
@@ -77,6 +78,10 @@ struct LabScene {
   bool warm = false;          // warm (tungsten) light
   double unevenLight = 0.35;  // share by which the light falls off across the picture
   double noise = 3;           // sensor noise, standard deviation in gray levels
+  // A camera's automatic exposure following the light: the whole picture
+  // grows brighter and darker by up to this share over the video, slowly
+  // (periods of tens of seconds); 0: a fixed exposure.
+  double exposureSwing = 0;
   bool platform = true;       // a lower platform around the centre, seen between the arms
   bool clutter = true;        // cables, a box and a hand reaching in and out beside the maze
   double cameraX = -1;        // camera above this picture point; -1: the picture's centre
@@ -160,6 +165,9 @@ class LabScenePainter {
   void paintFrame(int frame, uint8_t* rgb, int stride) const;
   // The scene without the animal, the hand or noise: the ideal background.
   void paintEmpty(uint8_t* rgb, int stride) const;
+  // The exposure's factor on every level of the frame shown at seconds (1
+  // without an exposure swing).
+  double exposureAt(double seconds) const;
   // The geometry and the path per 0.1 s step over the scene's length.
   const LabTruth& truth() const;
 

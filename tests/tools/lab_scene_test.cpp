@@ -187,6 +187,38 @@ TEST(LabSceneTest, WallsCastShadowsOnTheFloorOnly) {
   EXPECT_GT(darker, 2 * 0.25 * lit.wallHeight * (lit.armLength - lit.armHalfWidth));
 }
 
+// An automatic exposure scales every level of a frame by the factor of its
+// time, which wanders slowly within the swing asked for.
+TEST(LabSceneTest, ExposureScalesTheWholeFrameSlowly) {
+  LabScene fixed = cases().front().scene;
+  fixed.noise = 0;
+  fixed.seconds = 60;
+  LabScene swinging = fixed;
+  swinging.exposureSwing = 0.2;
+  const LabScenePainter fixedPainter(fixed), swingingPainter(swinging);
+  double lowest = 2, highest = 0;
+  for (int frame = 0; frame < 60 * fixed.fps; frame += 30) {
+    const double t = static_cast<double>(frame) / fixed.fps;
+    const double e = swingingPainter.exposureAt(t);
+    lowest = std::min(lowest, e);
+    highest = std::max(highest, e);
+    // A tenth of a second on, the factor has hardly moved.
+    EXPECT_NEAR(swingingPainter.exposureAt(t + 0.1), e, 0.01) << t;
+    EXPECT_EQ(fixedPainter.exposureAt(t), 1.0);
+    if (frame % 300 != 0) continue;
+    const std::vector<uint8_t> a = paint(fixedPainter, fixed, frame);
+    const std::vector<uint8_t> b = paint(swingingPainter, swinging, frame);
+    for (size_t i = 0; i < a.size(); i += 97) {
+      ASSERT_EQ(b[i], std::min(255L, std::lround(a[i] * e))) << t << " " << i;
+    }
+  }
+  EXPECT_GE(lowest, 0.8);
+  EXPECT_LE(highest, 1.2);
+  EXPECT_GT(highest - lowest, 0.15);
+  swinging.exposureSwing = 0.6;
+  EXPECT_NE(labSceneProblem(swinging), "");
+}
+
 TEST(LabSceneTest, SameSeedSamePictureOtherSeedOtherPicture) {
   const LabScene scene = cases().front().scene;
   LabScene other = scene;
