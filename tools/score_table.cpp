@@ -5,11 +5,15 @@
 // against the one drawn, both entry counts scored and true, and the share
 // of steps whose region is the body centre's; then how many scenes scored
 // both entry counts exactly.
-//   verdaxel-score-table [--seconds S] [--crf Q] [--gray] [--keep DIR] [--scene N] [-v]
-//                        [-- SCORER OPTIONS]
+//   verdaxel-score-table [--seconds S] [--crf Q] [--gray] [--mixed N] [--keep DIR]
+//                        [--scene N] [-v] [-- SCORER OPTIONS]
 //     --seconds S  length of each video (default 30)
 //     --crf Q      the H.264 encoder's CRF (default: the lab camera's, 26)
 //     --gray       a monochrome camera: gray levels only
+//     --mixed N    N scenes instead, each mixing the conditions at random (from
+//                  its number): frame size, the maze's size, place and angle,
+//                  material, walls, shadows, light, exposure, camera, animal,
+//                  clutter, codec; each line says what its scene mixed
 //     --keep DIR   write the videos into DIR (an existing folder) and keep
 //                  them; without it they go to a temporary folder, removed
 //     --scene N    only the table's scene N (from 1, in the order printed)
@@ -27,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,9 +63,91 @@ Entries truthEntries(const LabTruth& truth) {
 
 struct Scene {
   int number;  // in the table, from 1
-  const char* condition;
+  std::string condition;
   LabScene scene;
 };
+
+// Scene n of a mixed table: every condition drawn at random from n, in the
+// ranges real lab videos show; condition names what was drawn.
+LabScene mixedLabScene(int n, std::string* condition) {
+  std::mt19937 engine(static_cast<uint32_t>(n) * 2654435761u + 12345u);
+  auto uniform = [&engine](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(engine);
+  };
+  auto chance = [&uniform](double p) { return uniform(0, 1) < p; };
+  struct Size {
+    int width, height;
+  };
+  static const Size kSizes[] = {{320, 240}, {360, 288}, {640, 480}, {720, 576},
+                                {1280, 720}, {1920, 1080}};
+  const Size size = kSizes[static_cast<size_t>(uniform(0, 6)) % 6];
+  const double shorter = std::min(size.width, size.height);
+  // Arms from a mouse maze's (15 half-widths long) to a rat maze's (8); now
+  // and then a camera so close that the arms' ends leave the picture.
+  const double length = shorter * (chance(0.15) ? uniform(0.5, 0.6) : uniform(0.36, 0.47));
+  const double r = length / uniform(8, 15);
+  const double angle = chance(0.3) ? 0 : chance(0.1) ? 45 : uniform(-89.9, 90);
+  LabScene s = placedLabScene(static_cast<uint32_t>(n), size.width, size.height, angle,
+                              size.width / 2.0 + uniform(-0.05, 0.05) * size.width,
+                              size.height / 2.0 + uniform(-0.05, 0.05) * size.height, r, length);
+  char text[96];
+  std::snprintf(text, sizeof text, "R %.1f L %.0f", r, length);
+  std::string what = text;
+  const double material = uniform(0, 1);
+  s.material = material < 0.35  ? ArmMaterial::kWood
+               : material < 0.65 ? ArmMaterial::kAcrylic
+                                 : ArmMaterial::kPainted;
+  what += material < 0.35 ? " wood" : material < 0.65 ? " acrylic" : " painted";
+  if (chance(0.15)) {
+    s.wallHeight = 0;
+    what += " no-walls";
+  } else {
+    s.wallHeight = length * uniform(0.2, 0.4);
+    if (chance(0.25)) {
+      s.wallShadow = uniform(0.2, 0.6);
+      what += " shadows";
+    }
+  }
+  s.darkAnimal = chance(0.7);
+  what += s.darkAnimal ? " dark-animal" : " light-animal";
+  if (chance(0.35)) {
+    s.light = uniform(0.3, 0.6);
+    s.noise = uniform(3, 6);
+    what += " dim";
+  } else {
+    s.noise = uniform(2, 4);
+  }
+  if (chance(0.3)) {
+    s.warm = true;
+    what += " warm";
+  }
+  s.unevenLight = uniform(0.1, 0.5);
+  if (chance(0.35)) {
+    s.gray = true;
+    what += " gray";
+  }
+  if (chance(0.25)) {
+    s.exposureSwing = uniform(0.05, 0.2);
+    what += " exposure";
+  }
+  s.clutter = chance(0.7);
+  s.platform = chance(0.6);
+  if (!s.clutter) what += " no-clutter";
+  if (!s.platform) what += " no-platform";
+  if (chance(0.4)) {
+    s.cameraX = s.centerX + uniform(-0.3, 0.3) * length;
+    s.cameraY = s.centerY + uniform(-0.3, 0.3) * length;
+    what += " camera-off";
+  }
+  if (chance(0.25)) {
+    s.codec = FixtureCodec::kMpeg4Avi;
+    what += " mpeg4";
+  }
+  const int rates[] = {15, 25, 30};
+  s.fps = rates[static_cast<size_t>(uniform(0, 3)) % 3];
+  *condition = what;
+  return s;
+}
 
 struct Line {
   bool walls = false;
@@ -72,9 +159,9 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
                 bool verbose) {
   Line line;
   line.walls = sc.scene.wallHeight > 0;
-  char head[160];
-  std::snprintf(head, sizeof head, "%-24s %4dx%-4d %4.0f deg: ", sc.condition, sc.scene.width,
-                sc.scene.height, sc.scene.angle);
+  char head[256];
+  std::snprintf(head, sizeof head, "%-24s %4dx%-4d %4.0f deg: ", sc.condition.c_str(),
+                sc.scene.width, sc.scene.height, sc.scene.angle);
   line.text = head;
   LabTruth truth;
   std::string error;
@@ -138,8 +225,8 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: verdaxel-score-table [--seconds S] [--crf Q] [--gray] [--keep DIR] "
-               "[--scene N] [-v] [-- SCORER OPTIONS]\n");
+               "usage: verdaxel-score-table [--seconds S] [--crf Q] [--gray] [--mixed N] "
+               "[--keep DIR] [--scene N] [-v] [-- SCORER OPTIONS]\n");
   std::exit(2);
 }
 
@@ -148,7 +235,7 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
 int main(int argc, char** argv) {
   double seconds = 30;
   int crf = 0;
-  int only = 0;
+  int only = 0, mixed = 0;
   bool gray = false, verbose = false;
   std::string keep;
   std::vector<const char*> scorerArgs = {"verdaxel-score"};
@@ -165,6 +252,9 @@ int main(int argc, char** argv) {
       if (crf < 1 || crf > 51) usage();
     } else if (arg == "--gray") {
       gray = true;
+    } else if (arg == "--mixed" && i + 1 < argc) {
+      mixed = std::atoi(argv[++i]);
+      if (mixed < 1) usage();
     } else if (arg == "--keep" && i + 1 < argc) {
       keep = argv[++i];
     } else if (arg == "--scene" && i + 1 < argc) {
@@ -198,7 +288,17 @@ int main(int argc, char** argv) {
 
   std::vector<Scene> scenes;
   int n = 0;
+  for (n = 1; n <= mixed; ++n) {
+    if (only != 0 && n != only) continue;
+    Scene sc{n, "", {}};
+    sc.scene = mixedLabScene(n, &sc.condition);
+    sc.scene.seconds = seconds;
+    sc.scene.quality = crf;
+    sc.scene.gray = sc.scene.gray || gray;
+    scenes.push_back(sc);
+  }
   for (const LabCondition& condition : kLabConditions) {
+    if (mixed > 0) break;
     for (const LabSize& size : kLabSizes) {
       ++n;
       if (only != 0 && n != only) continue;
