@@ -155,6 +155,22 @@ struct Line {
   std::string text;
 };
 
+// The gray levels of the empty floor halfway along the right arm and of
+// the animal's body, as painted (before noise and the codec).
+std::string floorAndAnimal(const LabScene& scene) {
+  const LabScenePainter painter(scene);
+  std::vector<uint8_t> rgb(static_cast<size_t>(scene.width) * scene.height * 3);
+  painter.paintEmpty(rgb.data(), 3 * scene.width);
+  const double a = scene.angle * 3.141592653589793 / 180, along = scene.armLength / 2;
+  const int x = std::clamp(static_cast<int>(scene.centerX + std::cos(a) * along), 0, scene.width - 1);
+  const int y = std::clamp(static_cast<int>(scene.centerY + std::sin(a) * along), 0, scene.height - 1);
+  const uint8_t* p = rgb.data() + (static_cast<size_t>(y) * scene.width + x) * 3;
+  char text[96];
+  std::snprintf(text, sizeof text, "floor gray %d, %s animal", (p[0] + p[1] + p[2]) / 3,
+                scene.darkAnimal ? "dark" : "light");
+  return text;
+}
+
 Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& scoring,
                 bool verbose) {
   Line line;
@@ -178,6 +194,7 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
     std::snprintf(text, sizeof text, "%s (true entries %d/%d)", r.status().c_str(), want.closed,
                   want.open);
     line.text += text;
+    if (verbose) line.text += "\n    " + floorAndAnimal(sc.scene);
     return line;
   }
   const AnalysisSettings& found = r.scoredWith.settings;
@@ -218,7 +235,7 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
                   r.animal.dark ? "dark" : "light", r.animal.pixelThreshold,
                   r.animal.pixelCountThreshold, r.animal.animalPixels, truth.animalArea,
                   r.placedSteps, r.analysedSteps, r.armLeaps, r.regionChanges);
-    line.text += text;
+    line.text += text + ("; " + floorAndAnimal(sc.scene));
   }
   return line;
 }
@@ -287,16 +304,16 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Scene> scenes;
-  int n = 0;
-  for (n = 1; n <= mixed; ++n) {
-    if (only != 0 && n != only) continue;
-    Scene sc{n, "", {}};
-    sc.scene = mixedLabScene(n, &sc.condition);
+  for (int m = 1; m <= mixed; ++m) {
+    if (only != 0 && m != only) continue;
+    Scene sc{m, "", {}};
+    sc.scene = mixedLabScene(m, &sc.condition);
     sc.scene.seconds = seconds;
     sc.scene.quality = crf;
     sc.scene.gray = sc.scene.gray || gray;
     scenes.push_back(sc);
   }
+  int n = 0;
   for (const LabCondition& condition : kLabConditions) {
     if (mixed > 0) break;
     for (const LabSize& size : kLabSizes) {
