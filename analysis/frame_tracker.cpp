@@ -39,11 +39,12 @@ bool FrameTracker::allocateBuffers() {
   std::unique_ptr<uint8_t[]> rgb(new (std::nothrow) uint8_t[bytes]());
   std::unique_ptr<uint8_t[]> gray(new (std::nothrow) uint8_t[pixels]());
   std::unique_ptr<uint8_t[]> background(new (std::nothrow) uint8_t[pixels]());
+  std::unique_ptr<uint8_t[]> exposed(new (std::nothrow) uint8_t[pixels]());
   std::unique_ptr<uint8_t[]> active(new (std::nothrow) uint8_t[pixels]());
   std::unique_ptr<int32_t[]> flip(new (std::nothrow) int32_t[bytes]);
   std::unique_ptr<uint8_t[]> exclude(new (std::nothrow) uint8_t[pixels]());
   std::unique_ptr<int32_t[]> spans(new (std::nothrow) int32_t[int64_t{kSpanInts} * height]);
-  if (!rgb || !gray || !background || !active || !flip || !exclude || !spans) {
+  if (!rgb || !gray || !background || !exposed || !active || !flip || !exclude || !spans) {
     width = bufferWidth_;
     height = bufferHeight_;
     return false;
@@ -67,6 +68,7 @@ bool FrameTracker::allocateBuffers() {
   rgbBuf = std::move(rgb);
   grayBuf = std::move(gray);
   backgroundBuf = std::move(background);
+  exposedBackgroundBuf = std::move(exposed);
   activeMask = std::move(active);
   flipIndex = std::move(flip);
   excludeMask = std::move(exclude);

@@ -97,6 +97,7 @@ struct FrameTracker {
   std::unique_ptr<uint8_t[]> rgbBuf;          // byteCount bytes, top-down RGB
   std::unique_ptr<uint8_t[]> grayBuf;         // processed level per pixel
   std::unique_ptr<uint8_t[]> backgroundBuf;   // saved background gray level per pixel
+  std::unique_ptr<uint8_t[]> exposedBackgroundBuf;  // the background at the frame's exposure
   std::unique_ptr<uint8_t[]> activeMask;      // 1 where the pixel is active
   std::unique_ptr<int32_t[]> flipIndex;       // byteCount offsets into frameBits
   std::unique_ptr<uint8_t[]> excludeMask;     // 1 inside the exclude box
@@ -104,6 +105,9 @@ struct FrameTracker {
   double regionRatio[kRegionCount] = {};      // percent of activeTotal per region
   int32_t activeTotal = 0;                    // sum of regionCount
   double currentRatio = 0.0;                  // ratio of the region last chosen
+  // The last frame's gain against the background where the analysis
+  // follows the exposure (AnalysisSettings::followExposure); else 1.
+  double exposureGain = 1.0;
 
   // The centroid of the active pixels in the five regions (the animal's, not
   // clutter's elsewhere in the frame), found when the region is decided by

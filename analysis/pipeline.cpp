@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/exposure.h"
 #include "analysis/truncate.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -144,7 +145,8 @@ bool haveChunkInstructions() {
 #endif
 
 template <bool kRemoveBackground, bool kExclude, bool kPictures>
-void analyseRows(FrameTracker& tracker, uint8_t invert, uint8_t t) {
+void analyseRows(FrameTracker& tracker, const uint8_t* backgroundLevels, uint8_t invert,
+                 uint8_t t) {
   const int64_t width = tracker.width;
   const int64_t height = tracker.height;
 #ifdef VERDAXEL_X86_VECTORS
@@ -154,7 +156,7 @@ void analyseRows(FrameTracker& tracker, uint8_t invert, uint8_t t) {
     const int64_t row = y * width;
     const uint8_t* source = tracker.frameBits + 3 * (height - 1 - y) * width;
     uint8_t* rgb = tracker.rgbBuf.get() + 3 * row;
-    const uint8_t* background = tracker.backgroundBuf.get() + row;
+    const uint8_t* background = backgroundLevels + row;
     const uint8_t* exclude = tracker.excludeMask.get() + row;
     uint8_t* gray = tracker.grayBuf.get() + row;
     uint8_t* active = tracker.activeMask.get() + row;
@@ -172,19 +174,59 @@ void analyseRows(FrameTracker& tracker, uint8_t invert, uint8_t t) {
 }
 
 template <bool kPictures>
-void analysePixels(FrameTracker& tracker, bool removeBackground, bool exclude, uint8_t invert,
-                   uint8_t t) {
-  if (removeBackground) {
+void analysePixels(FrameTracker& tracker, const uint8_t* background, bool exclude,
+                   uint8_t invert, uint8_t t) {
+  if (background != nullptr) {
     if (exclude) {
-      analyseRows<true, true, kPictures>(tracker, invert, t);
+      analyseRows<true, true, kPictures>(tracker, background, invert, t);
     } else {
-      analyseRows<true, false, kPictures>(tracker, invert, t);
+      analyseRows<true, false, kPictures>(tracker, background, invert, t);
     }
   } else if (exclude) {
-    analyseRows<false, true, kPictures>(tracker, invert, t);
+    analyseRows<false, true, kPictures>(tracker, nullptr, invert, t);
   } else {
-    analyseRows<false, false, kPictures>(tracker, invert, t);
+    analyseRows<false, false, kPictures>(tracker, nullptr, invert, t);
   }
+}
+
+// The frame's gain against the background over the pixels sampled outside
+// the exclusion mask (when it is used), its gray levels read from the
+// grabbed bottom-up BGR rows.
+double frameGain(const FrameTracker& tracker, bool exclude) {
+  ExposureGain gain;
+  const int64_t width = tracker.width;
+  const int64_t height = tracker.height;
+  const int32_t step = exposureSampleStep(width * height);
+  const uint8_t* mask = tracker.excludeMask.get();
+  const uint8_t* background = tracker.backgroundBuf.get();
+  for (int64_t y = step / 2; y < height; y += step) {
+    const uint8_t* source = tracker.frameBits + 3 * (height - 1 - y) * width;
+    const int64_t row = y * width;
+    for (int64_t x = step / 2; x < width; x += step) {
+      if (exclude && mask[row + x] != 0) continue;
+      const int sum = source[3 * x] + source[3 * x + 1] + source[3 * x + 2];
+      gain.add(static_cast<uint8_t>(sum / 3), background[row + x]);
+    }
+  }
+  return gain.gain();
+}
+
+// The background levels the frame is compared with: the saved background,
+// or with settings.followExposure that background at the frame's exposure
+// (exposedBackgroundBuf) where the gain moves any level; null without
+// background removal.
+const uint8_t* comparedBackground(FrameTracker& tracker, const AnalysisSettings& settings,
+                                  bool exclude) {
+  tracker.exposureGain = 1.0;
+  if (!settings.removeBackground) return nullptr;
+  const uint8_t* background = tracker.backgroundBuf.get();
+  if (!settings.followExposure || tracker.exposedBackgroundBuf == nullptr) return background;
+  tracker.exposureGain = frameGain(tracker, exclude);
+  uint8_t levels[256];
+  if (!exposedLevels(tracker.exposureGain, levels)) return background;
+  uint8_t* exposed = tracker.exposedBackgroundBuf.get();
+  for (int32_t i = 0; i < tracker.pixelCount; ++i) exposed[i] = levels[background[i]];
+  return exposed;
 }
 
 // Whether frameBits holds a grabbed frame of the size the buffers were made for.
@@ -219,10 +261,11 @@ bool analyseFrame(FrameTracker& tracker, const AnalysisSettings& settings,
   const bool pictures = outputs == PipelineOutputs::kAll;
   const bool exclude = settings.excludeBox || settings.mazeMask;
   const auto level = static_cast<uint8_t>(std::clamp<int32_t>(t, 0, 255));
+  const uint8_t* background = comparedBackground(tracker, settings, exclude);
   if (pictures) {
-    analysePixels<true>(tracker, settings.removeBackground, exclude, invert, level);
+    analysePixels<true>(tracker, background, exclude, invert, level);
   } else {
-    analysePixels<false>(tracker, settings.removeBackground, exclude, invert, level);
+    analysePixels<false>(tracker, background, exclude, invert, level);
   }
   if (t < 0) {
     for (int32_t i = 0; i < tracker.pixelCount; ++i) {

@@ -1,5 +1,7 @@
 #include "analysis/scene_model.h"
 
+#include "analysis/exposure.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -149,6 +151,26 @@ void FrameSamples::median(uint8_t* out) const {
     std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(middle), levels.end());
     out[i] = levels[middle];
   }
+}
+
+void FrameSamples::followExposure(const uint8_t* background, const uint8_t* countable) {
+  gains_.assign(static_cast<size_t>(count_), 1.0);
+  for (int f = 0; f < count_; ++f) {
+    uint8_t* plane = planes_.data() + static_cast<size_t>(pixels()) * static_cast<size_t>(f);
+    const double g = pictureGain(plane, background, countable, width_, height_);
+    gains_[static_cast<size_t>(f)] = g;
+    uint8_t levels[256];
+    if (!exposedLevels(g, levels)) continue;
+    for (int64_t i = 0; i < pixels(); ++i) {
+      const int moved = plane[i] + background[i] - levels[background[i]];
+      plane[i] = static_cast<uint8_t>(std::clamp(moved, 0, 255));
+    }
+  }
+}
+
+double FrameSamples::gain(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= gains_.size()) return 1;
+  return gains_[static_cast<size_t>(index)];
 }
 
 AnimalEstimate estimateAnimal(const FrameSamples& samples, const uint8_t* background,

@@ -94,6 +94,15 @@ class FrameSamples {
   // when no frame is held.
   void median(uint8_t* out) const;
 
+  // Follows the camera's exposure as the analysis does: each frame's levels
+  // move so that their differences to background (pixels() levels) become
+  // those to the background at the frame's exposure (exposure.h), its gain
+  // measured where countable is 1 (null: every pixel). Levels are held to
+  // 0..255.
+  void followExposure(const uint8_t* background, const uint8_t* countable);
+  // The gain followExposure measured for frame index; 1 before it ran.
+  double gain(int index) const;
+
  private:
   int32_t width_;
   int32_t height_;
@@ -101,6 +110,7 @@ class FrameSamples {
   SampleLevels levels_;
   int count_ = 0;
   std::vector<uint8_t> planes_;  // count_ planes of pixels() levels
+  std::vector<double> gains_;    // per frame held, once followExposure ran
 };
 
 // An animal's active pixels gather about its body: in a typical frame that

@@ -47,4 +47,8 @@ struct AnalysisSettings {
   // How a frame's region is decided: by the desktop program's ratio rule, or
   // as the region holding the centroid of the active pixels in the regions.
   DecideRule decide = DecideRule::kRatio;
+  // Background removal follows the camera's exposure: each frame is compared
+  // with the background scaled by the frame's gain against it over the
+  // pixels not excluded (exposure.h).
+  bool followExposure = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -343,6 +344,7 @@ TEST(PipelineTest, AnalysingAFrameAllocatesNothing) {
   turned.armLength = 18;
   turned.mazeMask = true;
   turned.decide = DecideRule::kCentroid;
+  turned.followExposure = true;
   for (const AnalysisSettings& s : {AnalysisSettings(), turned}) {
     FrameTracker t;
     prepare(t, 64, 48);
@@ -406,3 +408,86 @@ TEST(PipelineTest, MazeMaskLeavesOnlyTheMaze) {
   for (int32_t i = 0; i < t.pixelCount; ++i) excluded += t.excludeMask[i];
   EXPECT_EQ(excluded, 30 * 30);
 }
+
+namespace {
+
+// A camera that turns its exposure up or down makes the whole floor brighter
+// or darker than the background: compared as it is, the whole floor is
+// active; following the exposure, only the animal is, bright or dark. At the
+// background's own exposure, following it changes nothing.
+TEST(PipelineTest, FollowsTheCamerasExposure) {
+  struct Case {
+    const char* what;
+    double exposure;
+    bool darkAnimal;
+  };
+  const Case cases[] = {
+      {"brighter, light animal", 1.15, false},
+      {"darker, dark animal", 0.85, true},
+      {"brighter, dark animal", 1.15, true},
+      {"darker, light animal", 0.85, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameTracker t;
+    prepare(t, 120, 90);
+    // The background: a floor of 110 to 199 across the picture.
+    for (int32_t y = 0; y < t.height; ++y) {
+      for (int32_t x = 0; x < t.width; ++x) {
+        t.backgroundBuf[y * t.width + x] = static_cast<uint8_t>(110 + (3 * x) / 4);
+        const auto level = static_cast<uint8_t>(std::lround((110 + (3 * x) / 4) * c.exposure));
+        setSourcePixel(t, x, y, level, level, level);
+      }
+    }
+    // The animal: a 10 x 10 square 40 levels off the floor as exposed.
+    for (int32_t y = 40; y < 50; ++y) {
+      for (int32_t x = 60; x < 70; ++x) {
+        const auto level = static_cast<uint8_t>(
+            std::lround((110 + (3 * x) / 4) * c.exposure) + (c.darkAnimal ? -40 : 40));
+        setSourcePixel(t, x, y, level, level, level);
+      }
+    }
+    AnalysisSettings s = plainSettings(20);
+    s.removeBackground = true;
+    s.invertLevels = c.darkAnimal;
+    auto activePixels = [&] {
+      int n = 0;
+      for (int32_t i = 0; i < t.pixelCount; ++i) n += t.activeMask[i];
+      return n;
+    };
+    ASSERT_TRUE(analyseFrame(t, s));
+    EXPECT_EQ(t.exposureGain, 1.0);
+    const bool floorActive = c.darkAnimal == (c.exposure < 1);
+    if (floorActive) {
+      EXPECT_GT(activePixels(), t.pixelCount / 2);
+    }
+    s.followExposure = true;
+    ASSERT_TRUE(analyseFrame(t, s));
+    EXPECT_NEAR(t.exposureGain, c.exposure, 0.005);
+    EXPECT_EQ(activePixels(), 100);
+    EXPECT_EQ(t.activeMask[45 * t.width + 65], 1);
+    // The background saved stays as it was.
+    EXPECT_EQ(t.backgroundBuf[0], 110);
+  }
+  // At the background's exposure the gain is 1 and nothing moves.
+  FrameTracker t;
+  prepare(t, 64, 48);
+  std::mt19937 random(5);
+  for (int32_t i = 0; i < t.byteCount; ++i) t.frameBits[i] = static_cast<uint8_t>(random());
+  AnalysisSettings s = plainSettings(0);
+  ASSERT_TRUE(analyseFrame(t, s));
+  saveBackground(t);
+  for (int32_t i = 0; i < t.byteCount; ++i) {
+    t.frameBits[i] = static_cast<uint8_t>(t.frameBits[i] + (random() % 3) - 1);
+  }
+  s.removeBackground = true;
+  s.pixelThreshold = 1;
+  ASSERT_TRUE(analyseFrame(t, s));
+  const std::vector<uint8_t> fixed = bytes(t.activeMask, t.pixelCount);
+  s.followExposure = true;
+  ASSERT_TRUE(analyseFrame(t, s));
+  EXPECT_EQ(t.exposureGain, 1.0);
+  EXPECT_EQ(bytes(t.activeMask, t.pixelCount), fixed);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -33,8 +34,9 @@ struct Animal {
 };
 
 // One frame: the scene, the animal (a disc with a soft edge, and its halo)
-// and noise.
-std::vector<uint8_t> drawFrame(const Animal& animal, double noise, std::mt19937* random) {
+// and noise, every level before the noise scaled by the camera's exposure.
+std::vector<uint8_t> drawFrame(const Animal& animal, double noise, std::mt19937* random,
+                               double exposure = 1) {
   std::vector<uint8_t> rgb(static_cast<size_t>(kPixels) * 3);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   for (int y = 0; y < kHeight; ++y) {
@@ -46,6 +48,7 @@ std::vector<uint8_t> drawFrame(const Animal& animal, double noise, std::mt19937*
         level += cover * (animal.level - level);
         if (distance > animal.radius + 1 && distance <= animal.radius + 4) level += animal.halo;
       }
+      level *= exposure;
       // Three uniforms: close to a normal spread of sigma noise.
       level += noise * (unit(*random) + unit(*random) + unit(*random));
       const auto value = static_cast<uint8_t>(std::clamp(std::lround(level), 0L, 255L));
@@ -57,8 +60,9 @@ std::vector<uint8_t> drawFrame(const Animal& animal, double noise, std::mt19937*
 }
 
 // A scene of kMedianFrames frames with the animal always present: it rests
-// at (30, 60) for the first third, then walks to the right and back.
-FrameSamples walkingAnimal(int level, double noise, int halo = 0) {
+// at (30, 60) for the first third, then walks to the right and back. The
+// camera's exposure swings by up to swing from frame to frame.
+FrameSamples walkingAnimal(int level, double noise, int halo = 0, double swing = 0) {
   FrameSamples samples(kWidth, kHeight, kMedianFrames);
   std::mt19937 random(7);
   for (int f = 0; f < kMedianFrames; ++f) {
@@ -68,7 +72,8 @@ FrameSamples walkingAnimal(int level, double noise, int halo = 0) {
       animal.x = 30 + 110 * std::sin(3.14159 * 1.5 * t);
       animal.y = 60 + 30 * std::sin(6.0 * t);
     }
-    EXPECT_TRUE(samples.add(drawFrame(animal, noise, &random).data()));
+    const double exposure = 1 + swing * std::sin(0.7 * f);
+    EXPECT_TRUE(samples.add(drawFrame(animal, noise, &random, exposure).data()));
   }
   return samples;
 }
@@ -294,6 +299,42 @@ TEST(SceneModelTest, GivenValuesAreKept) {
   EXPECT_TRUE(animal.dark);
   EXPECT_FALSE(animal.darkMeasured);
   EXPECT_EQ(animal.pixelThreshold, 30);
+}
+
+// Frames taken at other exposures than the median's differ from it all
+// over the floor; followed, the exposure leaves the animal as a fixed
+// exposure shows it.
+TEST(SceneModelTest, AnimalMeasuredAtTheFramesExposures) {
+  for (const int level : {20, 250}) {
+    SCOPED_TRACE(level);
+    const FrameSamples fixed = walkingAnimal(level, 2.0);
+    std::vector<uint8_t> background(kPixels);
+    fixed.median(background.data());
+    const AnimalEstimate want = estimateAnimal(fixed, background.data(), nullptr);
+    ASSERT_TRUE(want.found) << want.reason;
+
+    FrameSamples swinging = walkingAnimal(level, 2.0, 0, 0.15);
+    std::vector<uint8_t> median(kPixels);
+    swinging.median(median.data());
+    const AnimalEstimate unfollowed = estimateAnimal(swinging, median.data(), nullptr);
+    EXPECT_TRUE(!unfollowed.found || unfollowed.noise > 3 * want.noise) << unfollowed.noise;
+    swinging.followExposure(median.data(), nullptr);
+    // The median is the floor at the median exposure.
+    std::vector<double> exposures;
+    for (int f = 0; f < kMedianFrames; ++f) exposures.push_back(1 + 0.15 * std::sin(0.7 * f));
+    std::nth_element(exposures.begin(), exposures.begin() + kMedianFrames / 2, exposures.end());
+    const double middle = exposures[kMedianFrames / 2];
+    for (int f : {0, 3, 20}) {
+      EXPECT_NEAR(swinging.gain(f), (1 + 0.15 * std::sin(0.7 * f)) / middle, 0.015) << f;
+    }
+    const AnimalEstimate followed = estimateAnimal(swinging, median.data(), nullptr);
+    ASSERT_TRUE(followed.found) << followed.reason;
+    EXPECT_EQ(followed.dark, want.dark);
+    EXPECT_NEAR(followed.noise, want.noise, 1.5);
+    // Brighter frames clip the light animal at 255: its contrast shrinks.
+    EXPECT_NEAR(followed.pixelThreshold, want.pixelThreshold, 0.2 * want.pixelThreshold);
+    EXPECT_NEAR(followed.animalPixels, want.animalPixels, 0.15 * want.animalPixels);
+  }
 }
 
 TEST(SceneModelTest, AStillSceneHasNoAnimal) {
