@@ -92,6 +92,7 @@ StepRecord recordStep(const FrameTracker& tracker, double position, bool analyse
     step.mazeCentroidX = tracker.centroidX;
     step.mazeCentroidY = tracker.centroidY;
     step.centroidRegion = tracker.centroidRegion;
+    step.exposure = tracker.exposureGain;
   }
   step.scores = scores;
   return step;
@@ -261,6 +262,8 @@ ScoreOptions settledOptions(const ScoreOptions& options) {
   settled.settings.mazeMask = options.mazeMask.value_or(options.autoMaze);
   settled.mazeMask = settled.settings.mazeMask;
   settled.squarePixels = options.squarePixels.value_or(options.autoMaze);
+  settled.settings.followExposure = options.followExposure.value_or(options.usesMedian());
+  settled.followExposure = settled.settings.followExposure;
   return settled;
 }
 
@@ -412,6 +415,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     if (!options.autoPixelThreshold) hints.pixelThreshold = truncateValue(settings.pixelThreshold);
     hints.reach = 2.0 * truncateValue(settings.boundaryR);
     const std::vector<uint8_t> area = countableArea(tracker, settings, blanked);
+    if (settings.followExposure) samples.followExposure(tracker.backgroundBuf.get(), area.data());
     result.animal = estimateAnimal(samples, tracker.backgroundBuf.get(), area.data(), hints);
     if (!result.animal.found) {
       result.error = "no animal found: " + result.animal.reason;

@@ -49,6 +49,11 @@ struct ScoreOptions {
   // maze is found (autoMaze), since coordinates given by hand are the
   // video's own pixels.
   std::optional<bool> squarePixels;
+  // Background removal follows the camera's exposure
+  // (settings.followExposure); none: on exactly when the background is the
+  // median of the video's frames, which are taken at whatever exposure the
+  // camera chose then.
+  std::optional<bool> followExposure;
   // Keep a StepRecord per recording step (for traces and plots). Adds a
   // pass over the active mask per step for the centroid, and the sums for
   // the centroid in the regions to the region count.
@@ -82,6 +87,9 @@ struct StepRecord {
   double mazeCentroidX = 0;
   double mazeCentroidY = 0;
   int centroidRegion = kNoRegion;
+  // The frame's gain against the background when the run follows the
+  // exposure (AnalysisSettings::followExposure), else 1.
+  double exposure = 1;
   RunScores scores;          // the run's counts and times after the step
 };
 
@@ -136,7 +144,8 @@ struct VideoResult {
 bool openFailureMayPass(const std::string& status);
 
 // The options as a run takes them: the maze mask's and the square pixels'
-// "auto" settled (on with autoMaze). The summary writes these, and --resume compares them.
+// "auto" settled (on with autoMaze), and the exposure's (on with a median
+// background). The summary writes these, and --resume compares them.
 ScoreOptions settledOptions(const ScoreOptions& options);
 
 // Scores the video at path (UTF-8; relative to the working folder or

@@ -505,6 +505,18 @@ std::vector<VideoSetting> makeTable() {
                        "region holding the centroid of the active pixels\n"
                        "in the regions (a centroid off the maze keeps the\n"
                        "region)")}),
+      row(yesNoAutoSetting("follow_exposure",
+                           [](auto& o) -> auto& { return o.followExposure; }),
+          {flagOption("--follow-exposure", "yes",
+                      "compare each frame with the background scaled by\n"
+                      "the frame's gain against it on the maze: a camera\n"
+                      "that sets its own exposure brightens or darkens\n"
+                      "whole frames",
+                      "on", "on with a median background"),
+           flagOption("--fixed-exposure", "no",
+                      "compare each frame with the background as it is,\n"
+                      "even against a median background",
+                      "off", "on with a median background")}),
   };
 }
 

@@ -241,6 +241,18 @@ int labRegionAt(const LabTruth& truth, double x, double y) {
   return -1;
 }
 
+LabEntries labEntries(const LabTruth& truth) {
+  LabEntries e;
+  int region = REGION_CENTER;
+  for (const LabStep& step : truth.steps) {
+    if (step.region < 0 || step.region == region) continue;
+    region = step.region;
+    if (isClosedArm(region)) ++e.closed;
+    if (isOpenArm(region)) ++e.open;
+  }
+  return e;
+}
+
 std::string labSceneProblem(const LabScene& s) {
   char text[160];
   auto problem = [&text](const char* what, double value) {

@@ -150,6 +150,15 @@ struct LabTruth {
 // -1 outside the plus or beyond the arms' ends.
 int labRegionAt(const LabTruth& truth, double x, double y);
 
+// The entries the path walked makes, as the scorer counts them from the
+// centre it starts in: each step whose body centre lies in an arm other
+// than the region of the step before (steps off the plus keep the region).
+struct LabEntries {
+  int closed = 0;
+  int open = 0;
+};
+LabEntries labEntries(const LabTruth& truth);
+
 // Why scene cannot be drawn, empty when it can.
 std::string labSceneProblem(const LabScene& scene);
 

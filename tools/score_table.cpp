@@ -19,8 +19,7 @@
 //     --scene N    only the table's scene N (from 1, in the order printed)
 //     -v           the animal measured per scene too
 //     after --: verdaxel-score's options to score with (default --auto)
-// The truth's entries count each step whose body centre lies in an arm other
-// than the region of the step before (steps off the plus keep the region).
+// The truth's entries are labEntries'.
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,23 +42,6 @@
 #include "tools/lab_scene.h"
 
 namespace {
-
-struct Entries {
-  int closed = 0;
-  int open = 0;
-};
-
-Entries truthEntries(const LabTruth& truth) {
-  Entries e;
-  int region = REGION_CENTER;
-  for (const LabStep& step : truth.steps) {
-    if (step.region < 0 || step.region == region) continue;
-    region = step.region;
-    if (isClosedArm(region)) ++e.closed;
-    if (isOpenArm(region)) ++e.open;
-  }
-  return e;
-}
 
 struct Scene {
   int number;  // in the table, from 1
@@ -188,7 +170,7 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
   ScoreOptions options = scoring;
   options.keepSteps = true;
   const VideoResult r = scoreVideo(path, options);
-  const Entries want = truthEntries(truth);
+  const LabEntries want = labEntries(truth);
   char text[512];
   if (!r.ok()) {
     std::snprintf(text, sizeof text, "%s (true entries %d/%d)", r.status().c_str(), want.closed,

@@ -264,4 +264,13 @@ TEST(ScorerOptionsTest, MeasuredValuesAndAutoTurnThemAllOn) {
   // Its frames keep their own pixels, which the boundary given counts.
   EXPECT_FALSE(settledOptions(o).squarePixels.value());
   EXPECT_TRUE(settledOptions(a).squarePixels.value());
+  // The exposure is followed against a median background, unless asked.
+  EXPECT_FALSE(settledOptions(o).settings.followExposure);
+  EXPECT_TRUE(settledOptions(a).settings.followExposure);
+  const Parsed fixed = parse({"--auto", "--fixed-exposure", "a.avi"});
+  ASSERT_EQ(fixed.result.outcome, ParseOutcome::kRun) << fixed.result.message;
+  EXPECT_FALSE(settledOptions(fixed.options.scoring).settings.followExposure);
+  const Parsed followed = parse({"--background-at", "2", "--follow-exposure", "a.avi"});
+  ASSERT_EQ(followed.result.outcome, ParseOutcome::kRun) << followed.result.message;
+  EXPECT_TRUE(settledOptions(followed.options.scoring).settings.followExposure);
 }

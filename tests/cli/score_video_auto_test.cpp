@@ -204,7 +204,8 @@ namespace {
 // A lab scene written as a video and scored with everything measured (as
 // --auto does), the exclude box given; the truth drawn into *truth.
 VideoResult scoreLabScene(const LabScene& scene, const char* name, LabTruth* truth,
-                          const ExcludeBox& excludeBox = ExcludeBox{0, 0, 0, 0}) {
+                          const ExcludeBox& excludeBox = ExcludeBox{0, 0, 0, 0},
+                          const ScoreOptions* given = nullptr) {
   const std::string path =
       (std::filesystem::temp_directory_path() /
        ("verdaxel-" + std::string(name) + "-" + std::to_string(getpid()) + ".mp4"))
@@ -219,7 +220,7 @@ VideoResult scoreLabScene(const LabScene& scene, const char* name, LabTruth* tru
   options.medianBackground = options.autoMaze = true;
   options.autoAnimal = options.autoPixelThreshold = options.autoPixelCountThreshold = true;
   options.excludeBox = excludeBox;
-  VideoResult r = scoreVideo(path, options);
+  VideoResult r = scoreVideo(path, given != nullptr ? *given : options);
   std::filesystem::remove(path);
   return r;
 }
@@ -343,6 +344,39 @@ TEST(ScoreVideoAutoLabTest, LeavesTheTimeStampInTheExcludeBoxOut) {
       scoreLabScene(scene, "time-stamp", &truth, ExcludeBox{0, 0, box.x + box.width + 8.0,
                                                              box.y + box.height + 8.0}),
       truth);
+}
+
+}  // namespace
+
+namespace {
+
+// A camera that sets its own exposure, in a lossy video: over the run the
+// whole picture brightens and darkens by a fifth, so against the median the
+// light floor moves by as much as a white mouse stands out from it.
+// Following the exposure, the path's entries are scored; compared as it is,
+// the floor passes for the animal.
+TEST(ScoreVideoAutoLabTest, FollowsACameraThatSetsItsOwnExposure) {
+  LabScene scene = placedLabScene(9, 360, 288, 30, 180, 144, 11, 110);
+  scene.darkAnimal = false;
+  scene.exposureSwing = 0.2;
+  scene.seconds = 20;
+  LabTruth truth;
+  const VideoResult r = scoreLabScene(scene, "exposure", &truth);
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.scoredWith.settings.followExposure);
+  const LabEntries want = labEntries(truth);
+  EXPECT_EQ(r.scores.closedEntries, want.closed);
+  EXPECT_EQ(r.scores.openEntries, want.open);
+
+  ScoreOptions fixed;
+  fixed.medianBackground = fixed.autoMaze = true;
+  fixed.autoAnimal = fixed.autoPixelThreshold = fixed.autoPixelCountThreshold = true;
+  fixed.excludeBox = ExcludeBox{0, 0, 0, 0};
+  fixed.followExposure = false;
+  const VideoResult f = scoreLabScene(scene, "exposure-fixed", &truth, fixed.excludeBox, &fixed);
+  EXPECT_FALSE(f.ok() && f.scores.closedEntries == want.closed &&
+               f.scores.openEntries == want.open)
+      << f.status();
 }
 
 }  // namespace

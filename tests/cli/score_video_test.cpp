@@ -158,7 +158,7 @@ TEST_F(ScorerScoringTest, BadFilesGetStatusRowsWhileTheOthersAreScored) {
   ASSERT_EQ(rows.size(), 5u) << csv;
   // Every row ends in the settings it was scored with, the values used (none
   // for a video that failed) and the version.
-  const std::string settings = ",80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,bright,0,0,0,no,no,ratio,";
+  const std::string settings = ",80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,bright,0,0,0,no,no,ratio,no,";
   const std::string version = "," + csvField(versionText());
   const std::string used = "bright,50,100,,1:1";
   EXPECT_EQ(rows[0].rfind(path("bright.avi") + ",2,2,1.0,", 0), 0u) << rows[0];
