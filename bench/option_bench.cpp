@@ -2,8 +2,9 @@
 // same iteration: the counter "ratio" is the option's scoring time over the
 // plain run's by the wall clock, "cpu_ratio" by processor time (all threads),
 // which a busy machine disturbs less. Video: the straight synthetic session (80 s FFV1 at 15 fps),
-// written at the first run into the build folder; for square pixels, a lab
-// scene of non-square ones.
+// written at the first run into the build folder; for square pixels and the
+// camera's exposure, lab scenes of non-square pixels and of a swinging
+// exposure.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -48,39 +49,58 @@ ScoreOptions plainOptions() {
   return options;
 }
 
-// Times the scorer with the given options against a plain run.
-void timeAgainstPlain(benchmark::State& state, const ScoreOptions& with) {
-  const std::string path = samplePath();
+// Times the scorer with options `with` against a run of the same video with
+// options `base`, in the same iteration.
+void timeAgainst(benchmark::State& state, const std::string& path, const ScoreOptions& base,
+                 const ScoreOptions& with) {
   if (path.empty()) {
     state.SkipWithError("cannot write the video");
     return;
   }
-  double plainTotal = 0;
+  double baseTotal = 0;
   double withTotal = 0;
-  double plainCpu = 0;
+  double baseCpu = 0;
   double withCpu = 0;
   for (auto _ : state) {
-    const Clock::time_point plainStart = Clock::now();
-    const std::clock_t plainCpuStart = std::clock();
-    const VideoResult plain = scoreVideo(path, plainOptions());
-    plainCpu += static_cast<double>(std::clock() - plainCpuStart);
-    const double plainSeconds = secondsSince(plainStart);
+    const Clock::time_point baseStart = Clock::now();
+    const std::clock_t baseCpuStart = std::clock();
+    const VideoResult plain = scoreVideo(path, base);
+    baseCpu += static_cast<double>(std::clock() - baseCpuStart);
+    const double baseSeconds = secondsSince(baseStart);
     const Clock::time_point withStart = Clock::now();
     const std::clock_t withCpuStart = std::clock();
     const VideoResult result = scoreVideo(path, with);
     withCpu += static_cast<double>(std::clock() - withCpuStart);
     const double withSeconds = secondsSince(withStart);
     if (!plain.ok() || !result.ok()) {
-      state.SkipWithError("the sample was not scored");
+      state.SkipWithError("the video was not scored");
       return;
     }
     state.SetIterationTime(withSeconds);
-    plainTotal += plainSeconds;
+    baseTotal += baseSeconds;
     withTotal += withSeconds;
   }
-  state.counters["plain_s"] = plainTotal / static_cast<double>(state.iterations());
-  state.counters["ratio"] = withTotal / plainTotal;
-  state.counters["cpu_ratio"] = withCpu / plainCpu;
+  state.counters["base_s"] = baseTotal / static_cast<double>(state.iterations());
+  state.counters["ratio"] = withTotal / baseTotal;
+  state.counters["cpu_ratio"] = withCpu / baseCpu;
+}
+
+// Times the scorer with the given options against a plain run of the sample.
+void timeAgainstPlain(benchmark::State& state, const ScoreOptions& with) {
+  timeAgainst(state, samplePath(), plainOptions(), with);
+}
+
+// A lab scene's video in the build folder, written at the first run.
+std::string labScenePath(const char* name, const LabScene& scene) {
+  const std::string path = (fs::path(VERDAXEL_BENCH_VIDEOS) / name).string();
+  if (fs::exists(path)) return path;
+  fs::create_directories(fs::path(path).parent_path());
+  std::string error;
+  if (!writeLabScene(path, scene, nullptr, &error)) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
+    return std::string();
+  }
+  return path;
 }
 
 void BM_MazeOptionVsPlain(benchmark::State& state) {
@@ -137,51 +157,49 @@ BENCHMARK(BM_AutoOptionVsPlain)
 // Frames of non-square pixels stretched to square ones (--square-pixels)
 // against the frame's own pixels, the maze given: a 640 x 480 lab scene
 // stored 480 wide with 4:3 pixels, 60 s of H.264 at 15 fps.
-std::string widePixelsPath() {
-  const std::string path = (fs::path(VERDAXEL_BENCH_VIDEOS) / "lab-wide-pixels.mp4").string();
-  if (fs::exists(path)) return path;
-  fs::create_directories(fs::path(path).parent_path());
+void BM_SquarePixelsVsStored(benchmark::State& state) {
   LabScene scene = placedLabScene(7, 640, 480, 30, 320, 240, 22, 200);
   scene.storedWidth = 480;
   scene.seconds = 60;
-  std::string error;
-  if (!writeLabScene(path, scene, nullptr, &error)) {
-    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
-    return std::string();
-  }
-  return path;
-}
-
-void BM_SquarePixelsVsStored(benchmark::State& state) {
-  const std::string path = widePixelsPath();
-  if (path.empty()) {
-    state.SkipWithError("cannot write the video");
-    return;
-  }
+  const std::string path = labScenePath("lab-wide-pixels.mp4", scene);
   ScoreOptions stored;
   stored.backgroundAt = 1.0;
   stored.squarePixels = false;
   ScoreOptions square = stored;
   square.squarePixels = true;
-  double storedTotal = 0, squareTotal = 0;
-  for (auto _ : state) {
-    Clock::time_point start = Clock::now();
-    const VideoResult a = scoreVideo(path, stored);
-    storedTotal += secondsSince(start);
-    start = Clock::now();
-    const VideoResult b = scoreVideo(path, square);
-    const double seconds = secondsSince(start);
-    if (!a.ok() || !b.ok() || b.width != 640) {
-      state.SkipWithError("the scene was not scored at its full width");
-      return;
-    }
-    state.SetIterationTime(seconds);
-    squareTotal += seconds;
+  if (!path.empty() && scoreVideo(path, square).width != 640) {
+    state.SkipWithError("the scene was not scored at its full width");
+    return;
   }
-  state.counters["stored_s"] = storedTotal / static_cast<double>(state.iterations());
-  state.counters["ratio"] = squareTotal / storedTotal;
+  timeAgainst(state, path, stored, square);
 }
 BENCHMARK(BM_SquarePixelsVsStored)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Following the camera's exposure (--follow-exposure) against comparing
+// each frame with the background as it is, on a 640 x 480 lab scene whose
+// exposure swings by a fifth (60 s of H.264 at 15 fps), against its median,
+// the maze and the thresholds given: each frame's gain and, where it moves a
+// level, the background scaled to it.
+void BM_FollowExposureVsFixed(benchmark::State& state) {
+  LabScene scene = placedLabScene(7, 640, 480, 30, 320, 240, 22, 200);
+  scene.exposureSwing = 0.2;
+  scene.seconds = 60;
+  const std::string path = labScenePath("lab-exposure.mp4", scene);
+  ScoreOptions fixed;
+  fixed.medianBackground = true;
+  fixed.settings.boundaryX0 = 320;
+  fixed.settings.boundaryY0 = 240;
+  fixed.settings.boundaryR = 22;
+  fixed.settings.angle = 30;
+  fixed.settings.invertLevels = true;
+  fixed.settings.pixelThreshold = 30;
+  fixed.settings.pixelCountThreshold = 100;
+  fixed.followExposure = false;
+  ScoreOptions followed = fixed;
+  followed.followExposure = true;
+  timeAgainst(state, path, fixed, followed);
+}
+BENCHMARK(BM_FollowExposureVsFixed)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
