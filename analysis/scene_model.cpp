@@ -323,6 +323,16 @@ AnimalEstimate estimateAnimal(const FrameSamples& samples, const uint8_t* backgr
     estimate.reason = noiseReason();
     return estimate;
   }
+  if (!hints.pixelThreshold && estimate.animalPixels < hints.leastPixels) {
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "at pixel threshold %d the animal shows %d active pixels, under a quarter of "
+                  "R squared (%.0f), less than a body covers: what stands out is a tail, a "
+                  "shadow or the codec's speckle",
+                  estimate.pixelThreshold, estimate.animalPixels, hints.leastPixels);
+    estimate.reason = text;
+    return estimate;
+  }
   if (hints.reach > 0) {
     const double gathered = gatheredShare(samples, background, countable, sign,
                                           estimate.pixelThreshold, hints.reach,

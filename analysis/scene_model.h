@@ -127,7 +127,18 @@ struct AnimalHints {
   // How far an animal's pixels reach from their middle, pixels (the arms'
   // width: a body 1.5 arm half-widths long and its tail); 0: not checked.
   double reach = 0;
+  // Fewest active pixels a measured pixel threshold may leave of the animal
+  // (kLeastBodyShare of R squared); 0: not checked.
+  double leastPixels = 0;
 };
+
+// A rodent seen from above covers from one to four squares of the arm
+// floor's half-width R (a mouse on a 5 cm arm, a rat on a 10 cm one), less
+// where walls in perspective hide part of it. Where a measured threshold
+// leaves less than this share of R squared, what stands out is no body: a
+// dark animal's lighter tail on a floor as dark as its fur, a shadow, the
+// codec's speckle.
+constexpr double kLeastBodyShare = 0.25;
 
 // The animal as the frames show it against the background.
 struct AnimalEstimate {

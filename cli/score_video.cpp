@@ -413,7 +413,9 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     AnimalHints hints;
     if (!options.autoAnimal) hints.dark = settings.invertLevels;
     if (!options.autoPixelThreshold) hints.pixelThreshold = truncateValue(settings.pixelThreshold);
-    hints.reach = 2.0 * truncateValue(settings.boundaryR);
+    const double r = truncateValue(settings.boundaryR);
+    hints.reach = 2.0 * r;
+    hints.leastPixels = kLeastBodyShare * r * r;
     const std::vector<uint8_t> area = countableArea(tracker, settings, blanked);
     if (settings.followExposure) samples.followExposure(tracker.backgroundBuf.get(), area.data());
     result.animal = estimateAnimal(samples, tracker.backgroundBuf.get(), area.data(), hints);

@@ -337,6 +337,23 @@ TEST(SceneModelTest, AnimalMeasuredAtTheFramesExposures) {
   }
 }
 
+// A measured threshold that leaves fewer pixels than a body covers has
+// found a tail or a shadow, not the animal; a threshold given is the user's.
+TEST(SceneModelTest, TooFewPixelsForABodyAreNoAnimal) {
+  const FrameSamples samples = walkingAnimal(20, 2.0);
+  std::vector<uint8_t> background(kPixels);
+  samples.median(background.data());
+  AnimalHints hints;
+  hints.leastPixels = 100;  // the disc covers about 154
+  EXPECT_TRUE(estimateAnimal(samples, background.data(), nullptr, hints).found);
+  hints.leastPixels = 250;
+  const AnimalEstimate small = estimateAnimal(samples, background.data(), nullptr, hints);
+  EXPECT_FALSE(small.found);
+  EXPECT_NE(small.reason.find("less than a body covers"), std::string::npos) << small.reason;
+  hints.pixelThreshold = 30;
+  EXPECT_TRUE(estimateAnimal(samples, background.data(), nullptr, hints).found);
+}
+
 TEST(SceneModelTest, AStillSceneHasNoAnimal) {
   FrameSamples samples(kWidth, kHeight, 9);
   std::mt19937 random(3);
