@@ -17,7 +17,8 @@
 //     --keep DIR   write the videos into DIR (an existing folder) and keep
 //                  them; without it they go to a temporary folder, removed
 //     --scene N    only the table's scene N (from 1, in the order printed)
-//     -v           the animal measured per scene too
+//     -v           the animal measured per scene too, and the floor's and the
+//                  animal's gray levels where it starts
 //     after --: verdaxel-score's options to score with (default --auto)
 // The truth's entries are labEntries'.
 #include <unistd.h>
@@ -134,29 +135,55 @@ LabScene mixedLabScene(int n, std::string* condition) {
 struct Line {
   bool walls = false;
   bool exact = false;
+  bool standsOut = false;  // the animal's body differs from the floor by kStandsOut levels
   std::string text;
 };
 
-// The gray levels of the empty floor halfway along the right arm and of
-// the animal's body, as painted (before noise and the codec).
-std::string floorAndAnimal(const LabScene& scene) {
+// Gray levels by which the animal's body must differ from the floor about
+// it to count as visible: a black mouse on a black floor is not, to any
+// camera that sees what the eye sees.
+constexpr int kStandsOut = 30;
+
+// The gray levels of the empty floor and of the animal's body where the
+// animal starts (the maze's centre), as painted in the first frame, each
+// the mean of 5 x 5 pixels.
+struct Levels {
+  int floor = 0;
+  int animal = 0;
+};
+Levels floorAndAnimal(const LabScene& scene) {
   const LabScenePainter painter(scene);
-  std::vector<uint8_t> rgb(static_cast<size_t>(scene.width) * scene.height * 3);
-  painter.paintEmpty(rgb.data(), 3 * scene.width);
-  const double a = scene.angle * 3.141592653589793 / 180, along = scene.armLength / 2;
-  const int x = std::clamp(static_cast<int>(scene.centerX + std::cos(a) * along), 0, scene.width - 1);
-  const int y = std::clamp(static_cast<int>(scene.centerY + std::sin(a) * along), 0, scene.height - 1);
-  const uint8_t* p = rgb.data() + (static_cast<size_t>(y) * scene.width + x) * 3;
-  char text[96];
-  std::snprintf(text, sizeof text, "floor gray %d, %s animal", (p[0] + p[1] + p[2]) / 3,
-                scene.darkAnimal ? "dark" : "light");
-  return text;
+  std::vector<uint8_t> empty(static_cast<size_t>(scene.width) * scene.height * 3);
+  std::vector<uint8_t> first(empty.size());
+  painter.paintEmpty(empty.data(), 3 * scene.width);
+  painter.paintFrame(0, first.data(), 3 * scene.width);
+  const LabStep& start = painter.truth().steps.front();
+  auto mean = [&](const std::vector<uint8_t>& rgb) {
+    int sum = 0, n = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int x = std::clamp(static_cast<int>(start.x) + dx, 0, scene.width - 1);
+        const int y = std::clamp(static_cast<int>(start.y) + dy, 0, scene.height - 1);
+        const uint8_t* p = rgb.data() + (static_cast<size_t>(y) * scene.width + x) * 3;
+        sum += (p[0] + p[1] + p[2]) / 3;
+        ++n;
+      }
+    return sum / n;
+  };
+  return {mean(empty), mean(first)};
+}
+
+std::string levelsText(const Levels& levels) {
+  return "floor gray " + std::to_string(levels.floor) + ", animal gray " +
+         std::to_string(levels.animal);
 }
 
 Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& scoring,
                 bool verbose) {
   Line line;
   line.walls = sc.scene.wallHeight > 0;
+  const Levels levels = floorAndAnimal(sc.scene);
+  line.standsOut = std::abs(levels.floor - levels.animal) >= kStandsOut;
   char head[256];
   std::snprintf(head, sizeof head, "%-24s %4dx%-4d %4.0f deg: ", sc.condition.c_str(),
                 sc.scene.width, sc.scene.height, sc.scene.angle);
@@ -176,7 +203,7 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
     std::snprintf(text, sizeof text, "%s (true entries %d/%d)", r.status().c_str(), want.closed,
                   want.open);
     line.text += text;
-    if (verbose) line.text += "\n    " + floorAndAnimal(sc.scene);
+    if (verbose) line.text += "\n    " + levelsText(levels);
     return line;
   }
   const AnalysisSettings& found = r.scoredWith.settings;
@@ -217,7 +244,7 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
                   r.animal.dark ? "dark" : "light", r.animal.pixelThreshold,
                   r.animal.pixelCountThreshold, r.animal.animalPixels, truth.animalArea,
                   r.placedSteps, r.analysedSteps, r.armLeaps, r.regionChanges);
-    line.text += text + ("; " + floorAndAnimal(sc.scene));
+    line.text += text + ("; " + levelsText(levels));
   }
   return line;
 }
@@ -329,14 +356,17 @@ int main(int argc, char** argv) {
   for (std::thread& t : workers) t.join();
   if (keep.empty()) fs::remove(folder);
 
-  int exact = 0, walled = 0, walledExact = 0;
+  int exact = 0, walled = 0, walledExact = 0, visible = 0, visibleExact = 0;
   for (const Line& line : lines) {
     std::printf("%s\n", line.text.c_str());
     exact += line.exact ? 1 : 0;
     walled += line.walls ? 1 : 0;
     walledExact += line.walls && line.exact ? 1 : 0;
+    visible += line.standsOut ? 1 : 0;
+    visibleExact += line.standsOut && line.exact ? 1 : 0;
   }
-  std::printf("both entry counts exact: %d of %zu scenes; %d of %d with walls\n", exact,
-              lines.size(), walledExact, walled);
+  std::printf("both entry counts exact: %d of %zu scenes; %d of %d with walls; %d of %d whose "
+              "animal stands out from the floor by %d levels or more\n",
+              exact, lines.size(), walledExact, walled, visibleExact, visible, kStandsOut);
   return 0;
 }
