@@ -272,6 +272,8 @@ std::string labSceneProblem(const LabScene& s) {
   if (!std::isfinite(s.angle) || !std::isfinite(s.centerX) || !std::isfinite(s.centerY))
     return "angle and centre must be finite";
   if (!(s.light > 0 && s.light <= 2)) return problem("light level out of (0, 2]", s.light);
+  if (!(s.restShare >= 0 && s.restShare <= 0.85))
+    return problem("rest share out of [0, 0.85]", s.restShare);
   if (!(s.unevenLight >= 0 && s.unevenLight < 1))
     return problem("uneven light out of [0, 1)", s.unevenLight);
   if (!(s.noise >= 0 && s.noise <= 60)) return problem("noise out of [0, 60]", s.noise);
@@ -639,7 +641,18 @@ void LabScenePainter::Impl::planPath(Random& random) {
     path.push_back({t, at.x, at.y});
   };
   pause(0.3, 1.5);
+  // Drawn only for a scene that rests, so that every other scene's path
+  // stays as it was.
+  double restAt = s.restShare > 0 ? random.between(0.05, 0.95 - s.restShare) * s.seconds : -1;
   while (t < s.seconds + 1) {
+    if (restAt >= 0 && t >= restAt) {
+      restAt = -1;
+      if (length(at) > r) walkTo({random.between(-0.2, 0.2) * r, random.between(-0.2, 0.2) * r});
+      walkTo(arms[2 * random.below(2)] * random.between(0.7, 1.0) * deepest);
+      t += s.restShare * s.seconds;
+      path.push_back({t, at.x, at.y});
+      continue;
+    }
     const Vec arm = arms[random.below(4)];
     const double kind = random.uniform();
     const double lateral = random.between(-0.25, 0.25) * r;

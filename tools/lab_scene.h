@@ -82,6 +82,11 @@ struct LabScene {
   // grows brighter and darker by up to this share over the video, slowly
   // (periods of tens of seconds); 0: a fixed exposure.
   double exposureSwing = 0;
+  // A long rest: once in the video the animal walks deep into a closed arm
+  // and sits there still for this share of the video (a frozen or resting
+  // animal; over half of it, the per-pixel median of the frames shows the
+  // animal where it sat); 0: none, only the path's short pauses.
+  double restShare = 0;
   bool platform = true;       // a lower platform around the centre, seen between the arms
   bool clutter = true;        // cables, a box and a hand reaching in and out beside the maze
   double cameraX = -1;        // camera above this picture point; -1: the picture's centre

@@ -219,6 +219,30 @@ TEST(LabSceneTest, ExposureScalesTheWholeFrameSlowly) {
   EXPECT_NE(labSceneProblem(swinging), "");
 }
 
+// A resting animal sits in one place, deep in a closed arm, for its share
+// of the video; the path's own pauses last seconds at most.
+TEST(LabSceneTest, ARestingAnimalSitsInAClosedArm) {
+  LabScene scene = cases().front().scene;
+  scene.seconds = 20;
+  scene.restShare = 0.6;
+  const LabScenePainter painter(scene);
+  const std::vector<LabStep>& steps = painter.truth().steps;
+  size_t longest = 0, run = 0;
+  int region = -1;
+  for (size_t k = 1; k < steps.size(); ++k) {
+    const bool still = steps[k].x == steps[k - 1].x && steps[k].y == steps[k - 1].y;
+    run = still ? run + 1 : 0;
+    if (run > longest) {
+      longest = run;
+      region = steps[k].region;
+    }
+  }
+  EXPECT_GE(longest, 119u);  // 12 s of 0.1 s steps
+  EXPECT_TRUE(isClosedArm(region)) << region;
+  scene.restShare = 0.9;
+  EXPECT_NE(labSceneProblem(scene), "");
+}
+
 TEST(LabSceneTest, SameSeedSamePictureOtherSeedOtherPicture) {
   const LabScene scene = cases().front().scene;
   LabScene other = scene;
