@@ -196,15 +196,43 @@ AnimalEstimate estimateAnimal(const FrameSamples& samples, const uint8_t* backgr
   estimate.noise = 1.4826 * quantile(spread, 0.5);
   const int signal =
       std::max(kMinSignal, static_cast<int>(std::ceil(kNoiseSigmas * estimate.noise)));
+  estimate.movingLevel = signal;
 
-  // Brighter or darker: which sign the moving pixels carry more of.
-  for (int f = 0; f < frames; ++f) {
+  // Brighter or darker: the side whose moving pixels stand further off the
+  // background, summed over the places they cover, each place by its mean
+  // over the frames that show it off. The animal stands off somewhere else
+  // in each frame; what stands off on the other side stays in one place:
+  // where an animal rested in over half the frames, the median holds it,
+  // and the floor it left shows there as far off as the animal, in every
+  // frame in which it walks elsewhere. Summed over the frames, the two
+  // would weigh alike.
+  struct Place {
+    uint16_t darkSum = 0, brightSum = 0;  // at most 255 frames of 255 levels
+    uint8_t darkFrames = 0, brightFrames = 0;
+  };
+  std::vector<Place> places(static_cast<size_t>(n));
+  for (int f = 0; f < std::min(frames, 255); ++f) {
     const uint8_t* plane = samples.plane(f);
     for (int64_t i = 0; i < n; ++i) {
       if (!counts(countable, i)) continue;
       const int d = plane[i] - background[i];
-      if (d > signal) estimate.brightMass += d - signal;
-      if (-d > signal) estimate.darkMass += -d - signal;
+      Place& place = places[static_cast<size_t>(i)];
+      if (d > signal) {
+        place.brightSum = static_cast<uint16_t>(std::min(65535, place.brightSum + d - signal));
+        ++place.brightFrames;
+      }
+      if (-d > signal) {
+        place.darkSum = static_cast<uint16_t>(std::min(65535, place.darkSum - d - signal));
+        ++place.darkFrames;
+      }
+    }
+  }
+  for (const Place& place : places) {
+    if (place.brightFrames > 0) {
+      estimate.brightMass += static_cast<double>(place.brightSum) / place.brightFrames;
+    }
+    if (place.darkFrames > 0) {
+      estimate.darkMass += static_cast<double>(place.darkSum) / place.darkFrames;
     }
   }
   if (hints.dark) {
@@ -349,4 +377,32 @@ AnimalEstimate estimateAnimal(const FrameSamples& samples, const uint8_t* backgr
   }
   estimate.found = true;
   return estimate;
+}
+
+int64_t mendRestingAnimal(const FrameSamples& samples, uint8_t* background,
+                          const uint8_t* countable, bool dark, int movingLevel, int threshold,
+                          double least) {
+  const int64_t n = samples.pixels();
+  const int frames = samples.count();
+  const int away = dark ? 1 : -1;  // the floor left stands off this way
+  std::vector<int64_t> found;
+  std::vector<uint8_t> mended;
+  std::vector<uint8_t> levels(static_cast<size_t>(frames));
+  for (int64_t i = 0; i < n; ++i) {
+    if (!counts(countable, i)) continue;
+    size_t shown = 0;
+    for (int f = 0; f < frames; ++f) {
+      const uint8_t level = samples.plane(f)[i];
+      if (away * (level - background[i]) > movingLevel) levels[shown++] = level;
+    }
+    if (shown < static_cast<size_t>(kLeftFloorFrames)) continue;
+    const auto middle = levels.begin() + static_cast<std::ptrdiff_t>((shown - 1) / 2);
+    std::nth_element(levels.begin(), middle, levels.begin() + static_cast<std::ptrdiff_t>(shown));
+    if (away * (*middle - background[i]) <= threshold) continue;  // the codec's noise
+    found.push_back(i);
+    mended.push_back(*middle);
+  }
+  if (found.empty() || static_cast<double>(found.size()) < least) return 0;
+  for (size_t k = 0; k < found.size(); ++k) background[found[k]] = mended[k];
+  return static_cast<int64_t>(found.size());
 }

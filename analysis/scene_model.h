@@ -147,12 +147,15 @@ struct AnimalEstimate {
   bool dark = false;        // darker than the maze
   bool darkMeasured = false;  // dark was decided from the frames, not given
   double noise = 0;         // spread of the background's differences, levels (robust sigma)
+  int movingLevel = 0;      // a difference above it is something moving, not noise
   double contrast = 0;      // typical difference of the animal's pixels, levels
   int pixelThreshold = 0;   // levels above the background for a pixel to be active
   int animalPixels = 0;     // typical active pixels of the animal where it can count
   int noisePixels = 0;      // active pixels of the wrong sign in a typical frame
   int pixelCountThreshold = 0;  // active pixels a decision needs
-  double brightMass = 0;    // summed differences above the noise, brighter than the maze
+  // Differences above the noise, brighter than the maze: per pixel, their
+  // mean over the frames that show it brighter; summed over the pixels.
+  double brightMass = 0;
   double darkMass = 0;      // the same, darker than the maze
 };
 
@@ -161,3 +164,24 @@ struct AnimalEstimate {
 // (the maze, or the five regions); null: every pixel.
 AnimalEstimate estimateAnimal(const FrameSamples& samples, const uint8_t* background,
                               const uint8_t* countable, const AnimalHints& hints = {});
+
+// A pixel of the median background that at least this many of the frames
+// show on the far side of it from the animal, beyond the noise, held the
+// animal rather than the floor: the animal rested there in over half the
+// frames, and these frames show the floor it left. Three of 31 frames: a
+// rest of up to nine tenths of the span is mended.
+constexpr int kLeftFloorFrames = 3;
+
+// Where the median background holds an animal that rested in one place for
+// over half the frames, sets those pixels to the median of the frames that
+// show the floor there: the pixels (where countable; null: every pixel)
+// that at least kLeftFloorFrames frames show more than movingLevel (the
+// noise) off the background on the far side from the animal (dark or not),
+// the median of those frames more than threshold (the pixel threshold)
+// off. A lossy codec's noise stands that far off now and then, but not
+// that far on the median. Mends nothing unless they number least or more
+// (a resting body, not a few pixels that something else passed over).
+// Returns the pixels mended.
+int64_t mendRestingAnimal(const FrameSamples& samples, uint8_t* background,
+                          const uint8_t* countable, bool dark, int movingLevel, int threshold,
+                          double least);

@@ -84,6 +84,10 @@ const ResultColumn kUsedColumns[] = {
      [](const VideoResult& r) {
        return r.animal.found ? ordered_json(r.animal.animalPixels) : ordered_json(nullptr);
      }},
+    {"rest_mended", "Rest mended",
+     [](const VideoResult& r) {
+       return r.restMended >= 0 ? ordered_json(r.restMended) : ordered_json(nullptr);
+     }},
     {"pixel_aspect", "Pixel aspect",
      [](const VideoResult& r) {
        return ordered_json(std::to_string(r.pixelAspectNum) + ":" +

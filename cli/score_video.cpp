@@ -419,6 +419,23 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     const std::vector<uint8_t> area = countableArea(tracker, settings, blanked);
     if (settings.followExposure) samples.followExposure(tracker.backgroundBuf.get(), area.data());
     result.animal = estimateAnimal(samples, tracker.backgroundBuf.get(), area.data(), hints);
+    if (result.animal.found && options.usesMedian()) {
+      // An animal that rested in one place for over half the span is in the
+      // median there: the floor it left is mended in, and the animal
+      // measured again against the mended background.
+      result.restMended = mendRestingAnimal(
+          samples, tracker.backgroundBuf.get(), area.data(), result.animal.dark,
+          result.animal.movingLevel, result.animal.pixelThreshold,
+          kAnimalShare * result.animal.animalPixels);
+      if (result.restMended > 0) {
+        picture = grayPicture(tracker.backgroundBuf.get(), tracker.pixelCount);
+        if (options.keepFrame) result.frame = picture;
+        const bool darkMeasured = result.animal.darkMeasured;
+        hints.dark = result.animal.dark;
+        result.animal = estimateAnimal(samples, tracker.backgroundBuf.get(), area.data(), hints);
+        result.animal.darkMeasured = darkMeasured;
+      }
+    }
     if (!result.animal.found) {
       result.error = "no animal found: " + result.animal.reason;
       return result;

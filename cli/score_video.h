@@ -107,6 +107,9 @@ struct VideoResult {
   ScoreOptions scoredWith;     // the options used; with autoMaze, the boundary found
   bool mazeFound = false;      // autoMaze: the boundary in scoredWith was found in the video
   AnimalEstimate animal;       // the animal as measured, when a value was to be measured
+  // Pixels of the median background mended where it held an animal resting
+  // for over half the span (mendRestingAnimal); -1 when not looked for.
+  int64_t restMended = -1;
   // autoMaze: what told the closed arms from the open ones, "walls" or
   // "nearer the vertical"; empty when no maze was found.
   std::string closedRule;

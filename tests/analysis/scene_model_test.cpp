@@ -62,13 +62,15 @@ std::vector<uint8_t> drawFrame(const Animal& animal, double noise, std::mt19937*
 // A scene of kMedianFrames frames with the animal always present: it rests
 // at (30, 60) for the first third, then walks to the right and back. The
 // camera's exposure swings by up to swing from frame to frame.
-FrameSamples walkingAnimal(int level, double noise, int halo = 0, double swing = 0) {
+// With restFrames, it rests for that many frames instead.
+FrameSamples walkingAnimal(int level, double noise, int halo = 0, double swing = 0,
+                           int restFrames = kMedianFrames / 3) {
   FrameSamples samples(kWidth, kHeight, kMedianFrames);
   std::mt19937 random(7);
   for (int f = 0; f < kMedianFrames; ++f) {
     Animal animal{30, 60, 7, level, halo};
-    if (f >= kMedianFrames / 3) {
-      const double t = (f - kMedianFrames / 3) / static_cast<double>(kMedianFrames);
+    if (f >= restFrames) {
+      const double t = (f - restFrames) / static_cast<double>(kMedianFrames);
       animal.x = 30 + 110 * std::sin(3.14159 * 1.5 * t);
       animal.y = 60 + 30 * std::sin(6.0 * t);
     }
@@ -352,6 +354,59 @@ TEST(SceneModelTest, TooFewPixelsForABodyAreNoAnimal) {
   EXPECT_NE(small.reason.find("less than a body covers"), std::string::npos) << small.reason;
   hints.pixelThreshold = 30;
   EXPECT_TRUE(estimateAnimal(samples, background.data(), nullptr, hints).found);
+}
+
+// An animal that rests in one place for over half the frames is in the
+// median there; the floor it left then stands off as bright as the animal
+// is dark, and brighter than the animal where it walks over the darker
+// floor on the right, but always in the same place. The animal is told by
+// the place it covers, and the background mended from the frames that show
+// the floor. A rest of a third leaves nothing to mend.
+TEST(SceneModelTest, AnAnimalRestingOverHalfTheFramesIsMendedOutOfTheMedian) {
+  struct Case {
+    int level;
+    bool dark;
+  };
+  for (const Case& c : {Case{20, true}, Case{250, false}}) {
+    SCOPED_TRACE(c.level);
+    const FrameSamples samples = walkingAnimal(c.level, 2.0, 0, 0, 19);
+    std::vector<uint8_t> background(kPixels);
+    samples.median(background.data());
+    EXPECT_GT(std::abs(background[60 * kWidth + 30] - sceneLevel(30, 60)), 60);
+    const AnimalEstimate animal = estimateAnimal(samples, background.data(), nullptr);
+    ASSERT_TRUE(animal.found) << animal.reason;
+    EXPECT_EQ(animal.dark, c.dark);
+    EXPECT_GT(animal.dark ? animal.darkMass : animal.brightMass,
+              2 * (animal.dark ? animal.brightMass : animal.darkMass));
+
+    const int64_t mended =
+        mendRestingAnimal(samples, background.data(), nullptr, animal.dark, animal.movingLevel,
+                          animal.pixelThreshold, kAnimalShare * animal.animalPixels);
+    EXPECT_NEAR(static_cast<double>(mended), 154, 30);
+    int worst = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        worst = std::max(worst, std::abs(background[static_cast<size_t>(y * kWidth + x)] -
+                                         sceneLevel(x, y)));
+      }
+    }
+    EXPECT_LE(worst, 60);  // the soft rim under the threshold is left as the median held it
+    AnimalHints hints;
+    hints.dark = animal.dark;
+    const AnimalEstimate again = estimateAnimal(samples, background.data(), nullptr, hints);
+    ASSERT_TRUE(again.found) << again.reason;
+    EXPECT_NEAR(again.animalPixels, 154, 30);
+  }
+  const FrameSamples third = walkingAnimal(20, 2.0);
+  std::vector<uint8_t> background(kPixels);
+  third.median(background.data());
+  const std::vector<uint8_t> before = background;
+  const AnimalEstimate animal = estimateAnimal(third, background.data(), nullptr);
+  ASSERT_TRUE(animal.found);
+  EXPECT_EQ(mendRestingAnimal(third, background.data(), nullptr, animal.dark, animal.movingLevel,
+                              animal.pixelThreshold, kAnimalShare * animal.animalPixels),
+            0);
+  EXPECT_EQ(background, before);
 }
 
 TEST(SceneModelTest, AStillSceneHasNoAnimal) {

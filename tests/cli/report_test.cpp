@@ -33,7 +33,8 @@ TEST(ScorerReportTest, HeaderNamesTheColumnsInOrder) {
             "first_open_entry_latency,status,x0,y0,r,auto_maze,exclude,pixel_threshold,"
             "pixel_count_threshold,ratio_threshold,background_at,remove_background,start,"
             "animal,angle,skew,arm_length,maze_mask,square_pixels,decide,follow_exposure,animal_used,"
-            "pixel_threshold_used,pixel_count_threshold_used,animal_pixels,pixel_aspect,version\n");
+            "pixel_threshold_used,pixel_count_threshold_used,animal_pixels,rest_mended,pixel_aspect,"
+            "version\n");
 }
 
 TEST(ScorerReportTest, RowsAndDerivedColumns) {
@@ -71,7 +72,7 @@ TEST(ScorerReportTest, RowsAndDerivedColumns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string line = c.line;
-    const std::string used = c.scored ? ",bright,50,1000,,1:1" : ",,,,,";
+    const std::string used = c.scored ? ",bright,50,1000,,,1:1" : ",,,,,,";
     EXPECT_EQ(csvSummaryLine(c.result),
               line.replace(line.size() - 1, 1, defaults + used + "," + csvField(versionText()) + "\n"));
   }
@@ -108,7 +109,7 @@ TEST(ScorerReportTest, JsonHasNumbersNullsAndEscapedNames) {
                       "\"square_pixels\": \"auto\", \"decide\": \"ratio\", \"follow_exposure\": \"auto\", "
                       "\"animal_used\": \"bright\", \"pixel_threshold_used\": 50, "
                       "\"pixel_count_threshold_used\": 1000, \"animal_pixels\": null, "
-                      "\"pixel_aspect\": \"1:1\"}"),
+                      "\"rest_mended\": null, \"pixel_aspect\": \"1:1\"}"),
             std::string::npos)
       << json;
 }

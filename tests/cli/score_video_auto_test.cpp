@@ -379,4 +379,22 @@ TEST(ScoreVideoAutoLabTest, FollowsACameraThatSetsItsOwnExposure) {
       << f.status();
 }
 
+// A mouse that sits still in a closed arm for three fifths of the run: the
+// median holds it there, and the floor it left is mended in. Against the
+// median alone the animal vanished wherever it sat, and most of the run went
+// undecided.
+TEST(ScoreVideoAutoLabTest, AnAnimalRestingMostOfTheRunIsScored) {
+  LabScene scene = placedLabScene(4, 360, 288, -30, 184, 140, 11, 110);
+  scene.restShare = 0.6;
+  scene.seconds = 20;
+  LabTruth truth;
+  const VideoResult r = scoreLabScene(scene, "resting", &truth);
+  expectMazeOfTruth(r, truth);
+  EXPECT_GT(static_cast<double>(r.restMended), 0.5 * truth.animalArea);
+  const LabEntries want = labEntries(truth);
+  EXPECT_EQ(r.scores.closedEntries, want.closed);
+  EXPECT_EQ(r.scores.openEntries, want.open);
+  EXPECT_GT(r.placedSteps, 0.9 * r.analysedSteps);
+}
+
 }  // namespace
