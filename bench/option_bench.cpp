@@ -2,9 +2,9 @@
 // same iteration: the counter "ratio" is the option's scoring time over the
 // plain run's by the wall clock, "cpu_ratio" by processor time (all threads),
 // which a busy machine disturbs less. Video: the straight synthetic session (80 s FFV1 at 15 fps),
-// written at the first run into the build folder; for square pixels and the
-// camera's exposure, lab scenes of non-square pixels and of a swinging
-// exposure.
+// written at the first run into the build folder; for square pixels, the
+// camera's exposure and a resting animal, lab scenes of non-square pixels,
+// of a swinging exposure and of an animal resting or not.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -200,6 +200,43 @@ void BM_FollowExposureVsFixed(benchmark::State& state) {
   timeAgainst(state, path, fixed, followed);
 }
 BENCHMARK(BM_FollowExposureVsFixed)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+// --auto on a lab scene whose animal rests in a closed arm for three fifths
+// of it (the median background mended where it sat, the animal measured
+// twice) against --auto on the same scene walking all the time: 640 x 480,
+// 60 s of H.264 at 15 fps.
+void BM_AutoRestingVsWalking(benchmark::State& state) {
+  LabScene scene = placedLabScene(7, 640, 480, 30, 320, 240, 22, 200);
+  scene.seconds = 60;
+  const std::string walking = labScenePath("lab-walking.mp4", scene);
+  scene.restShare = 0.6;
+  const std::string resting = labScenePath("lab-resting.mp4", scene);
+  ScoreOptions options;
+  options.medianBackground = options.autoMaze = true;
+  options.autoAnimal = options.autoPixelThreshold = options.autoPixelCountThreshold = true;
+  if (!resting.empty() && scoreVideo(resting, options).restMended <= 0) {
+    state.SkipWithError("nothing was mended in the resting scene");
+    return;
+  }
+  if (walking.empty() || resting.empty()) {
+    state.SkipWithError("cannot write the videos");
+    return;
+  }
+  double walkingTotal = 0, restingTotal = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    benchmark::DoNotOptimize(scoreVideo(walking, options));
+    walkingTotal += secondsSince(start);
+    start = Clock::now();
+    benchmark::DoNotOptimize(scoreVideo(resting, options));
+    const double seconds = secondsSince(start);
+    restingTotal += seconds;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["walking_s"] = walkingTotal / static_cast<double>(state.iterations());
+  state.counters["ratio"] = restingTotal / walkingTotal;
+}
+BENCHMARK(BM_AutoRestingVsWalking)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

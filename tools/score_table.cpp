@@ -6,7 +6,7 @@
 // of steps whose region is the body centre's; then how many scenes scored
 // both entry counts exactly.
 //   verdaxel-score-table [--seconds S] [--crf Q] [--gray] [--mixed N] [--keep DIR]
-//                        [--scene N] [-v] [-- SCORER OPTIONS]
+//                        [--rest SHARE] [--scene N] [-v] [-- SCORER OPTIONS]
 //     --seconds S  length of each video (default 30)
 //     --crf Q      the H.264 encoder's CRF (default: the lab camera's, 26)
 //     --gray       a monochrome camera: gray levels only
@@ -16,6 +16,8 @@
 //                  clutter, codec; each line says what its scene mixed
 //     --keep DIR   write the videos into DIR (an existing folder) and keep
 //                  them; without it they go to a temporary folder, removed
+//     --rest SHARE every animal rests once, deep in a closed arm, for this
+//                  share of the video (LabScene::restShare)
 //     --scene N    only the table's scene N (from 1, in the order printed)
 //     -v           the animal measured per scene too, and the floor's and the
 //                  animal's gray levels where it starts
@@ -203,7 +205,10 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
     std::snprintf(text, sizeof text, "%s (true entries %d/%d)", r.status().c_str(), want.closed,
                   want.open);
     line.text += text;
-    if (verbose) line.text += "\n    " + levelsText(levels);
+    if (verbose) {
+      line.text += "\n    " + levelsText(levels);
+      if (r.restMended > 0) line.text += "; rest mended " + std::to_string(r.restMended) + " px";
+    }
     return line;
   }
   const AnalysisSettings& found = r.scoredWith.settings;
@@ -245,6 +250,7 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
                   r.animal.pixelCountThreshold, r.animal.animalPixels, truth.animalArea,
                   r.placedSteps, r.analysedSteps, r.armLeaps, r.regionChanges);
     line.text += text + ("; " + levelsText(levels));
+    if (r.restMended > 0) line.text += "; rest mended " + std::to_string(r.restMended) + " px";
   }
   return line;
 }
@@ -252,14 +258,14 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: verdaxel-score-table [--seconds S] [--crf Q] [--gray] [--mixed N] "
-               "[--keep DIR] [--scene N] [-v] [-- SCORER OPTIONS]\n");
+               "[--keep DIR] [--rest SHARE] [--scene N] [-v] [-- SCORER OPTIONS]\n");
   std::exit(2);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = 30;
+  double seconds = 30, rest = 0;
   int crf = 0;
   int only = 0, mixed = 0;
   bool gray = false, verbose = false;
@@ -283,6 +289,9 @@ int main(int argc, char** argv) {
       if (mixed < 1) usage();
     } else if (arg == "--keep" && i + 1 < argc) {
       keep = argv[++i];
+    } else if (arg == "--rest" && i + 1 < argc) {
+      rest = std::atof(argv[++i]);
+      if (!(rest >= 0 && rest <= 0.85)) usage();
     } else if (arg == "--scene" && i + 1 < argc) {
       only = std::atoi(argv[++i]);
       if (only < 1) usage();
@@ -320,6 +329,7 @@ int main(int argc, char** argv) {
     sc.scene.seconds = seconds;
     sc.scene.quality = crf;
     sc.scene.gray = sc.scene.gray || gray;
+    sc.scene.restShare = rest;
     scenes.push_back(sc);
   }
   int n = 0;
@@ -334,6 +344,7 @@ int main(int argc, char** argv) {
       sc.scene.seconds = seconds;
       sc.scene.quality = crf;
       sc.scene.gray = gray;
+      sc.scene.restShare = rest;
       scenes.push_back(sc);
     }
   }
