@@ -428,8 +428,9 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
           result.animal.movingLevel, result.animal.pixelThreshold,
           kAnimalShare * result.animal.animalPixels);
       if (result.restMended > 0) {
-        picture = grayPicture(tracker.backgroundBuf.get(), tracker.pixelCount);
-        if (options.keepFrame) result.frame = picture;
+        if (options.keepFrame) {
+          result.frame = grayPicture(tracker.backgroundBuf.get(), tracker.pixelCount);
+        }
         const bool darkMeasured = result.animal.darkMeasured;
         hints.dark = result.animal.dark;
         result.animal = estimateAnimal(samples, tracker.backgroundBuf.get(), area.data(), hints);
