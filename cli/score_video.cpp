@@ -408,8 +408,14 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   }
   if (options.keepFrame) result.frame.assign(shown, shown + tracker.byteCount);
 
-  // The animal against the background, where it can be counted.
-  if (options.measuresAnimal()) {
+  // The animal against the background, where it can be counted; with a
+  // median background, measured also where every value is given, to find
+  // an animal that rested in one place for over half the span. The median
+  // holds it there: the floor it left is mended in, and the animal measured
+  // again against the mended background.
+  const bool measures = options.measuresAnimal();
+  AnimalEstimate animal;
+  if (measures || options.usesMedian()) {
     AnimalHints hints;
     if (!options.autoAnimal) hints.dark = settings.invertLevels;
     if (!options.autoPixelThreshold) hints.pixelThreshold = truncateValue(settings.pixelThreshold);
@@ -418,25 +424,28 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     hints.leastPixels = kLeastBodyShare * r * r;
     const std::vector<uint8_t> area = countableArea(tracker, settings, blanked);
     if (settings.followExposure) samples.followExposure(tracker.backgroundBuf.get(), area.data());
-    result.animal = estimateAnimal(samples, tracker.backgroundBuf.get(), area.data(), hints);
-    if (result.animal.found && options.usesMedian()) {
-      // An animal that rested in one place for over half the span is in the
-      // median there: the floor it left is mended in, and the animal
-      // measured again against the mended background.
-      result.restMended = mendRestingAnimal(
-          samples, tracker.backgroundBuf.get(), area.data(), result.animal.dark,
-          result.animal.movingLevel, result.animal.pixelThreshold,
-          kAnimalShare * result.animal.animalPixels);
+    animal = estimateAnimal(samples, tracker.backgroundBuf.get(), area.data(), hints);
+    if (options.usesMedian()) {
+      result.restMended =
+          animal.found ? mendRestingAnimal(samples, tracker.backgroundBuf.get(), area.data(),
+                                           animal.dark, animal.movingLevel, animal.pixelThreshold,
+                                           kAnimalShare * animal.animalPixels)
+                       : 0;
       if (result.restMended > 0) {
         if (options.keepFrame) {
           result.frame = grayPicture(tracker.backgroundBuf.get(), tracker.pixelCount);
         }
-        const bool darkMeasured = result.animal.darkMeasured;
-        hints.dark = result.animal.dark;
-        result.animal = estimateAnimal(samples, tracker.backgroundBuf.get(), area.data(), hints);
-        result.animal.darkMeasured = darkMeasured;
+        if (measures) {
+          const bool darkMeasured = animal.darkMeasured;
+          hints.dark = animal.dark;
+          animal = estimateAnimal(samples, tracker.backgroundBuf.get(), area.data(), hints);
+          animal.darkMeasured = darkMeasured;
+        }
       }
     }
+  }
+  if (measures) {
+    result.animal = std::move(animal);
     if (!result.animal.found) {
       result.error = "no animal found: " + result.animal.reason;
       return result;

@@ -380,9 +380,9 @@ TEST(ScoreVideoAutoLabTest, FollowsACameraThatSetsItsOwnExposure) {
 }
 
 // A mouse that sits still in a closed arm for three fifths of the run: the
-// median holds it there, and the floor it left is mended in. Against the
-// median alone the animal vanished wherever it sat, and most of the run went
-// undecided.
+// median holds it there, and the floor it left is mended in, with the values
+// measured or given. Against the median alone the animal vanished wherever
+// it sat, and most of the run went undecided.
 TEST(ScoreVideoAutoLabTest, AnAnimalRestingMostOfTheRunIsScored) {
   LabScene scene = placedLabScene(4, 360, 288, -30, 184, 140, 11, 110);
   scene.restShare = 0.6;
@@ -395,6 +395,19 @@ TEST(ScoreVideoAutoLabTest, AnAnimalRestingMostOfTheRunIsScored) {
   EXPECT_EQ(r.scores.closedEntries, want.closed);
   EXPECT_EQ(r.scores.openEntries, want.open);
   EXPECT_GT(r.placedSteps, 0.9 * r.analysedSteps);
+
+  // With every value given, the median is mended all the same.
+  ScoreOptions given;
+  given.medianBackground = true;
+  given.settings = r.scoredWith.settings;
+  given.excludeBox = ExcludeBox{0, 0, 0, 0};
+  const VideoResult g = scoreLabScene(scene, "resting-given", &truth, given.excludeBox, &given);
+  ASSERT_TRUE(g.ok()) << g.error;
+  EXPECT_GT(static_cast<double>(g.restMended), 0.5 * truth.animalArea);
+  EXPECT_FALSE(g.animal.found);  // nothing measured to report
+  EXPECT_EQ(g.scores.closedEntries, want.closed);
+  EXPECT_EQ(g.scores.openEntries, want.open);
+  EXPECT_GT(g.placedSteps, 0.9 * g.analysedSteps);  // seen where it sat
 }
 
 }  // namespace
