@@ -49,11 +49,11 @@ ScoreOptions plainOptions() {
   return options;
 }
 
-// Times the scorer with options `with` against a run of the same video with
-// options `base`, in the same iteration.
-void timeAgainst(benchmark::State& state, const std::string& path, const ScoreOptions& base,
-                 const ScoreOptions& with) {
-  if (path.empty()) {
+// Times the scorer on withPath with options `with` against a run of
+// basePath with options `base`, in the same iteration.
+void timeAgainst(benchmark::State& state, const std::string& basePath, const ScoreOptions& base,
+                 const std::string& withPath, const ScoreOptions& with) {
+  if (basePath.empty() || withPath.empty()) {
     state.SkipWithError("cannot write the video");
     return;
   }
@@ -64,12 +64,12 @@ void timeAgainst(benchmark::State& state, const std::string& path, const ScoreOp
   for (auto _ : state) {
     const Clock::time_point baseStart = Clock::now();
     const std::clock_t baseCpuStart = std::clock();
-    const VideoResult plain = scoreVideo(path, base);
+    const VideoResult plain = scoreVideo(basePath, base);
     baseCpu += static_cast<double>(std::clock() - baseCpuStart);
     const double baseSeconds = secondsSince(baseStart);
     const Clock::time_point withStart = Clock::now();
     const std::clock_t withCpuStart = std::clock();
-    const VideoResult result = scoreVideo(path, with);
+    const VideoResult result = scoreVideo(withPath, with);
     withCpu += static_cast<double>(std::clock() - withCpuStart);
     const double withSeconds = secondsSince(withStart);
     if (!plain.ok() || !result.ok()) {
@@ -83,6 +83,12 @@ void timeAgainst(benchmark::State& state, const std::string& path, const ScoreOp
   state.counters["base_s"] = baseTotal / static_cast<double>(state.iterations());
   state.counters["ratio"] = withTotal / baseTotal;
   state.counters["cpu_ratio"] = withCpu / baseCpu;
+}
+
+// The same video with options `with` against options `base`.
+void timeAgainst(benchmark::State& state, const std::string& path, const ScoreOptions& base,
+                 const ScoreOptions& with) {
+  timeAgainst(state, path, base, path, with);
 }
 
 // Times the scorer with the given options against a plain run of the sample.
@@ -218,23 +224,7 @@ void BM_AutoRestingVsWalking(benchmark::State& state) {
     state.SkipWithError("nothing was mended in the resting scene");
     return;
   }
-  if (walking.empty() || resting.empty()) {
-    state.SkipWithError("cannot write the videos");
-    return;
-  }
-  double walkingTotal = 0, restingTotal = 0;
-  for (auto _ : state) {
-    Clock::time_point start = Clock::now();
-    benchmark::DoNotOptimize(scoreVideo(walking, options));
-    walkingTotal += secondsSince(start);
-    start = Clock::now();
-    benchmark::DoNotOptimize(scoreVideo(resting, options));
-    const double seconds = secondsSince(start);
-    restingTotal += seconds;
-    state.SetIterationTime(seconds);
-  }
-  state.counters["walking_s"] = walkingTotal / static_cast<double>(state.iterations());
-  state.counters["ratio"] = restingTotal / walkingTotal;
+  timeAgainst(state, walking, options, resting, options);
 }
 BENCHMARK(BM_AutoRestingVsWalking)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
