@@ -272,7 +272,7 @@ std::string labSceneProblem(const LabScene& s) {
   if (!std::isfinite(s.angle) || !std::isfinite(s.centerX) || !std::isfinite(s.centerY))
     return "angle and centre must be finite";
   if (!(s.light > 0 && s.light <= 2)) return problem("light level out of (0, 2]", s.light);
-  if (!(s.restShare >= 0 && s.restShare <= 0.85))
+  if (!(s.restShare >= 0 && s.restShare <= kMostRestShare))
     return problem("rest share out of [0, 0.85]", s.restShare);
   if (!(s.unevenLight >= 0 && s.unevenLight < 1))
     return problem("uneven light out of [0, 1)", s.unevenLight);

@@ -54,6 +54,10 @@ enum class ArmMaterial {
              // another of those colours
 };
 
+// The longest rest a scene may ask for, as a share of its video
+// (LabScene::restShare): the path needs the rest of it to walk.
+constexpr double kMostRestShare = 0.85;
+
 struct LabScene {
   uint32_t seed = 1;  // picks the surround, clutter, textures and path
   int width = 640;    // frame size, pixels, even, 64..1920 x 64..1080
@@ -86,7 +90,7 @@ struct LabScene {
   // and sits there still for this share of the video (a frozen or resting
   // animal; over half of it, the per-pixel median of the frames shows the
   // animal where it sat); 0: none, only the path's short pauses.
-  double restShare = 0;
+  double restShare = 0;  // 0..kMostRestShare
   bool platform = true;       // a lower platform around the centre, seen between the arms
   bool clutter = true;        // cables, a box and a hand reaching in and out beside the maze
   double cameraX = -1;        // camera above this picture point; -1: the picture's centre

@@ -180,6 +180,11 @@ std::string levelsText(const Levels& levels) {
          std::to_string(levels.animal);
 }
 
+// What the run mended of a resting animal, when anything.
+std::string restText(const VideoResult& r) {
+  return r.restMended > 0 ? "; rest mended " + std::to_string(r.restMended) + " px" : "";
+}
+
 Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& scoring,
                 bool verbose) {
   Line line;
@@ -207,7 +212,7 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
     line.text += text;
     if (verbose) {
       line.text += "\n    " + levelsText(levels);
-      if (r.restMended > 0) line.text += "; rest mended " + std::to_string(r.restMended) + " px";
+      line.text += restText(r);
     }
     return line;
   }
@@ -250,7 +255,7 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
                   r.animal.pixelCountThreshold, r.animal.animalPixels, truth.animalArea,
                   r.placedSteps, r.analysedSteps, r.armLeaps, r.regionChanges);
     line.text += text + ("; " + levelsText(levels));
-    if (r.restMended > 0) line.text += "; rest mended " + std::to_string(r.restMended) + " px";
+    line.text += restText(r);
   }
   return line;
 }
@@ -291,7 +296,7 @@ int main(int argc, char** argv) {
       keep = argv[++i];
     } else if (arg == "--rest" && i + 1 < argc) {
       rest = std::atof(argv[++i]);
-      if (!(rest >= 0 && rest <= 0.85)) usage();
+      if (!(rest >= 0 && rest <= kMostRestShare)) usage();
     } else if (arg == "--scene" && i + 1 < argc) {
       only = std::atoi(argv[++i]);
       if (only < 1) usage();
