@@ -4,9 +4,12 @@
 // animal on the maze; it prints the largest errors of the centre, R and the
 // angle, the refusals and the scenes whose closed pair was wrong.
 //   verdaxel-maze-table [-v] [--median] [--scene N] [--condition C] [--lens K]
+//                       [--keep DIR]
 //     -v: one line per scene off target or refused
 //     --scene N: only scene N (from 1: conditions, then sizes, then angles,
 //       in the order printed), its line printed whether on target or not
+//     --keep DIR: write the picture each scene's search sees to DIR as
+//       scene-N.pgm (the median background with --median) or scene-N.ppm
 //     --condition C: only the scenes of condition C (from 1, in the order
 //       printed)
 //     --median: search what the scorer's median background gives instead of
@@ -31,10 +34,31 @@
 #include "tools/lab_conditions.h"
 #include "tools/lab_scene.h"
 
+namespace {
+
+// Writes a picture of channels (1: gray, 3: RGB) bytes per pixel to
+// dir/scene-n.pgm (.ppm).
+void keepPicture(const char* dir, int n, const std::vector<uint8_t>& pixels, int width,
+                 int height, int channels) {
+  const std::string path = std::string(dir) + "/scene-" + std::to_string(n) +
+                           (channels == 1 ? ".pgm" : ".ppm");
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    std::fprintf(stderr, "verdaxel-maze-table: cannot write %s\n", path.c_str());
+    return;
+  }
+  std::fprintf(f, "P%d\n%d %d\n255\n", channels == 1 ? 5 : 6, width, height);
+  std::fwrite(pixels.data(), 1, pixels.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   bool verbose = false, median = false;
   int only = 0, onlyCondition = 0;
   double lens = 0;
+  const char* keep = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-v") == 0) {
       verbose = true;
@@ -47,6 +71,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--condition") == 0 && i + 1 < argc &&
                (onlyCondition = std::atoi(argv[i + 1])) > 0) {
       ++i;
+    } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
+      keep = argv[++i];
     } else if (std::strcmp(argv[i], "--lens") == 0 && i + 1 < argc) {
       char* end = nullptr;
       lens = std::strtod(argv[++i], &end);
@@ -56,7 +82,7 @@ int main(int argc, char** argv) {
       }
     } else {
       std::fprintf(stderr, "usage: verdaxel-maze-table [-v] [--median] [--scene N] [--condition C] "
-                           "[--lens K]\n");
+                           "[--lens K] [--keep DIR]\n");
       return 2;
     }
   }
@@ -104,6 +130,8 @@ int main(int argc, char** argv) {
           }
           bentPoint(trueX, trueY, s.width, s.height, lens);
         }
+        if (keep != nullptr) keepPicture(keep, n, median ? background : rgb, s.width, s.height,
+                                         median ? 1 : 3);
         const auto start = std::chrono::steady_clock::now();
         const MazeFit fit =
             median ? findMazeInMedian(background.data(), warmthMedian.data(), rgb.data(), s.width,
