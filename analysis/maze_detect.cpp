@@ -910,6 +910,10 @@ struct ArmWalk {
   double length = 0;    // from the centre to the last place both edges show
   double share = 0;     // share of [1.2 r, length] along which both show
   bool toEdge = false;  // stopped by the frame's edge
+  // Where toEdge: from the centre to where both edges first stop showing
+  // for more than r (or last show before the frame's edge), which a tip a
+  // few pixels short of the edge leaves behind, or a tip the walk passed.
+  double shownTo = 0;
 };
 
 ArmWalk walkArm(const Gradients& g, Point centre, Point dir, double r, double floorLevel,
@@ -946,18 +950,22 @@ ArmWalk walkArm(const Gradients& g, Point centre, Point dir, double r, double fl
   std::nth_element(sorted.begin(), at80, sorted.end());
   const double level = std::max(floorLevel, 0.25 * *at80);
   const int gapLimit = static_cast<int>(std::max(6.0, 4 * r));
-  int last = start, gap = 0, shown = 0;
+  int last = start, gap = 0, shown = 0, firstGap = -1;
   for (int t = start; t < static_cast<int>(strength.size()); ++t) {
     if (strength[static_cast<size_t>(t)] >= level) {
       last = t;
       gap = 0;
       ++shown;
-    } else if (++gap > gapLimit) {
-      walk.toEdge = false;
-      break;
+    } else {
+      if (++gap > r && firstGap < 0) firstGap = last;
+      if (gap > gapLimit) {
+        walk.toEdge = false;
+        break;
+      }
     }
   }
   const int lastShown = last;
+  walk.shownTo = (firstGap >= 0 ? firstGap : lastShown) + 1;
   if (gap <= gapLimit && walk.toEdge) last = static_cast<int>(strength.size()) - 1;
   walk.length = last + 1;
   walk.share = last > start ? static_cast<double>(shown) / (last + 1 - start) : 0;
@@ -1693,12 +1701,14 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     // Arm k's tip, side along openAlong, from onCentre, in gradients f; < 0:
     // none clear.
     auto tipIn = [&](const Gradients& f, int k, double side) {
-      if (best.arms[k].toEdge) return -1.0;
       const Point dir = openAlong * side;
       // The walk measured the arm from its own centre, which the closed
-      // floor's placement since may have moved along the open arms.
+      // floor's placement since may have moved along the open arms. An arm
+      // the walk followed to the frame's edge may still end a few pixels
+      // short of it, where its edges last showed.
+      const ArmWalk& walk = best.arms[k];
       const Point walkCentre = best.cross.centre * scale;
-      const double length = best.arms[k].length * scale -
+      const double length = (walk.toEdge ? walk.shownTo : walk.length) * scale -
                             dot(Point{onCentre.x - walkCentre.x, onCentre.y - walkCentre.y}, dir);
       // The arm's floor edges near its tip: their strength per pixel.
       const double step = side * dot(openAlong, across);  // across the closed arms per pixel
@@ -1711,16 +1721,24 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
       if (edges.empty()) return -1.0;
       const double edgeLevel = median(edges);
       // The tip: the strongest mean gradient along the arm across its
-      // floor, within a few working pixels of where the walk ended.
-      const double reachTip = 6 * scale + 4;
+      // floor, within a few working pixels of where the walk ended; nearer
+      // where the edges ran on towards the frame's edge, which then ends
+      // the search (a tip there is no tip): the edges stop right at a tip,
+      // but an arm the frame cuts may lose them a little short of its edge.
+      const double reachTip = (walk.toEdge ? 3 : 6) * scale + 4;
       std::vector<double> tipEdge;
       for (double t = length - reachTip; t <= length + reachTip; t += 0.5) {
         double sum = 0;
         int n = 0;
-        for (double c = -0.7 * half; c <= 0.7 * half; c += 1, ++n) {
+        bool within = true;
+        for (double c = -0.7 * half; c <= 0.7 * half && within; c += 1, ++n) {
           const Point q = onCentre + dir * t + openAcross * c;
-          if (!f.gx.inside(q)) return -1.0;
-          sum += f.gx.sample(q) * dir.x + f.gy.sample(q) * dir.y;
+          within = f.gx.inside(q);
+          if (within) sum += f.gx.sample(q) * dir.x + f.gy.sample(q) * dir.y;
+        }
+        if (!within) {
+          if (t == length - reachTip) return -1.0;
+          break;
         }
         tipEdge.push_back(std::abs(sum / std::max(n, 1)));
       }

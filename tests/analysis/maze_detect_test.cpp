@@ -818,6 +818,10 @@ TEST(FindMazeTest, PlacesTheClosedFloorBesideTheWallsShadows) {
       // The tips move it 26 px (0.5 R) in the warmth; the gray levels place
       // it 63 px from there.
       {"1920 x 1080, -45 deg", placedLabScene(423, 1920, 1080, -45, 921.6, 550.8, 55, 480)},
+      // One tip 4 px from the frame's edge: the walk ran on to the edge,
+      // and the tip was not looked for there. The floor's level places the
+      // floor 20 px off.
+      {"1280 x 720, 90 deg", placedLabScene(420, 1280, 720, 90, 576, 324, 36, 320)},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
