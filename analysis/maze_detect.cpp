@@ -1704,8 +1704,8 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
       const Point dir = openAlong * side;
       // The walk measured the arm from its own centre, which the closed
       // floor's placement since may have moved along the open arms. An arm
-      // the walk followed to the frame's edge may still end a few pixels
-      // short of it, where its edges last showed.
+      // the walk followed to the frame's edge may still end short of it,
+      // where its edges first stopped showing (ArmWalk::shownTo).
       const ArmWalk& walk = best.arms[k];
       const Point walkCentre = best.cross.centre * scale;
       const double length = (walk.toEdge ? walk.shownTo : walk.length) * scale -
