@@ -48,8 +48,9 @@ void keepPicture(const char* dir, int n, const std::vector<uint8_t>& pixels, int
     return;
   }
   std::fprintf(f, "P%d\n%d %d\n255\n", channels == 1 ? 5 : 6, width, height);
-  std::fwrite(pixels.data(), 1, pixels.size(), f);
-  std::fclose(f);
+  const bool written = std::fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
+  if (std::fclose(f) != 0 || !written)
+    std::fprintf(stderr, "verdaxel-maze-table: writing %s failed\n", path.c_str());
 }
 
 }  // namespace
