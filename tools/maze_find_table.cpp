@@ -3,9 +3,11 @@
 // and twelve angles (-89 to 90), the maze off centre, one frame with the
 // animal on the maze; it prints the largest errors of the centre, R and the
 // angle, the refusals and the scenes whose closed pair was wrong.
-//   verdaxel-maze-table [-v] [--median] [--scene N] [--condition C] [--lens K]
-//                       [--keep DIR]
+//   verdaxel-maze-table [-v | --all] [--median] [--scene N] [--condition C]
+//                       [--lens K] [--keep DIR]
 //     -v: one line per scene off target or refused
+//     --all: one line per scene, on target or not (the rule that chose the
+//       closed pair and both pairs' wall evidence in each)
 //     --scene N: only scene N (from 1: conditions, then sizes, then angles,
 //       in the order printed), its line printed whether on target or not
 //     --keep DIR: write the picture each scene's search sees to DIR as
@@ -56,13 +58,15 @@ void keepPicture(const char* dir, int n, const std::vector<uint8_t>& pixels, int
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool verbose = false, median = false;
+  bool verbose = false, median = false, all = false;
   int only = 0, onlyCondition = 0;
   double lens = 0;
   const char* keep = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-v") == 0) {
       verbose = true;
+    } else if (std::strcmp(argv[i], "--all") == 0) {
+      verbose = all = true;
     } else if (std::strcmp(argv[i], "--median") == 0) {
       median = true;
     } else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc &&
@@ -82,8 +86,9 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else {
-      std::fprintf(stderr, "usage: verdaxel-maze-table [-v] [--median] [--scene N] [--condition C] "
-                           "[--lens K] [--keep DIR]\n");
+      std::fprintf(stderr,
+                   "usage: verdaxel-maze-table [-v | --all] [--median] [--scene N] "
+                   "[--condition C] [--lens K] [--keep DIR]\n");
       return 2;
     }
   }
@@ -156,8 +161,8 @@ int main(int argc, char** argv) {
           da = std::remainder(fit.angle - truth.angle, 90.0);
         }
         const double dx = fit.x0 - trueX, dy = fit.y0 - trueY, dr = fit.r - truth.r;
-        if (verbose && (only > 0 || std::abs(dx) > 2 || std::abs(dy) > 2 || std::abs(dr) > 2 ||
-                        std::abs(da) > 1 || wrong))
+        if (verbose && (only > 0 || all || std::abs(dx) > 2 || std::abs(dy) > 2 ||
+                        std::abs(dr) > 2 || std::abs(da) > 1 || wrong))
           std::printf("  %s %dx%d %g deg: dx %.2f dy %.2f dR %.2f dangle %.2f, %s (walls %.2f / %.2f)%s\n",
                       condition.name, z.width, z.height, angle, dx, dy, dr, da,
                       fit.closedRule.c_str(), fit.wallEvidence[0], fit.wallEvidence[1],
