@@ -1003,8 +1003,10 @@ ArmWalk walkArm(const Gradients& g, Point centre, Point dir, double r, double fl
 // Lines along an arm beyond its floor edges, against the floor edges
 // themselves: the signed gradient across the arm summed along it, over both
 // sides out to 2.5 half-widths, above its median level. Walls (their faces,
-// tops and outer edges) make such lines; the floor beside an open arm does not.
-double wallLines(const Gradients& g, Point centre, Point dir, double r, double length) {
+// tops and outer edges) make such lines; the floor beside an open arm does
+// not. nullopt where the arm's outer half lies outside the picture.
+std::optional<double> wallLines(const Gradients& g, Point centre, Point dir, double r,
+                                double length) {
   const Point across{-dir.y, dir.x};
   const double span = std::max(2.5 * r, 6.0);
   const int steps = static_cast<int>(4 * (r + span)) + 1;  // half-pixel steps across
@@ -1020,7 +1022,7 @@ double wallLines(const Gradients& g, Point centre, Point dir, double r, double l
     }
     ++lines;
   }
-  if (lines < 3) return 0;
+  if (lines < 3) return std::nullopt;
   std::vector<double> sorted;
   for (double& v : profile) sorted.push_back(v = std::abs(v) / lines);
   const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
@@ -1037,6 +1039,29 @@ double wallLines(const Gradients& g, Point centre, Point dir, double r, double l
     }
   }
   return edges > 0 ? beyond / edges : 0;
+}
+
+// The wall lines (wallLines) of the two arm pairs, arms 0 and 2, 1 and 3:
+// what both arms of a pair show (the less of the two) and what they show on
+// the whole (their mean). Both closed arms stand between walls, while a
+// cable or a table's edge running beside one arm makes lines along that arm
+// alone. An arm outside the picture counts as its partner.
+struct PairWalls {
+  double both[2];
+  double mean[2];
+};
+
+PairWalls pairWalls(const std::optional<double> lines[4]) {
+  PairWalls walls{};
+  for (int pair = 0; pair < 2; ++pair) {
+    const std::optional<double>& first = lines[pair];
+    const std::optional<double>& second = lines[pair + 2];
+    const double a = first.value_or(second.value_or(0));
+    const double b = second.value_or(a);
+    walls.both[pair] = std::min(a, b);
+    walls.mean[pair] = (a + b) / 2;
+  }
+  return walls;
 }
 
 // How far a pair of straight floor edges turns from the line it was found
@@ -1117,13 +1142,18 @@ int workingFactor(int width, int height, const MazeFitOptions& options) {
       1, (std::max(width, height) + options.workingSize - 1) / std::max(64, options.workingSize));
 }
 
-// Whether one pair's wall lines (evidence[0] or [1], wallLines) stand out
-// of the other's clearly enough to tell the closed pair.
-bool wallsShow(const double evidence[2], const MazeFitOptions& options) {
-  const double more = std::max(evidence[0], evidence[1]);
-  const double less = std::min(evidence[0], evidence[1]);
-  return (more >= options.minWallEvidence && more >= options.wallRatio * less) ||
-         (more >= options.minFaintWallEvidence && more >= options.faintWallRatio * less);
+// The pair (0 or 1) whose walls show: what its arms show on the whole
+// stands out of what the other pair's show clearly enough to tell the
+// closed pair, and the arm that shows less shows at least a third of what
+// the other does. -1 where no pair does.
+int pairShowingWalls(const PairWalls& walls, const MazeFitOptions& options) {
+  const int pair = walls.mean[0] >= walls.mean[1] ? 0 : 1;
+  const double more = walls.mean[pair];
+  const double less = walls.mean[1 - pair];
+  const bool standsOut = (more >= options.minWallEvidence && more >= options.wallRatio * less) ||
+                         (more >= options.minFaintWallEvidence &&
+                          more >= options.faintWallRatio * less);
+  return standsOut && walls.both[pair] >= 0.5 * more ? pair : -1;
 }
 
 // A profile between its bins, linearly; origin: the coordinate of bin 0.
@@ -1388,15 +1418,17 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
   Candidate& chosen = best.candidate;
   Axes axes(chosen.phi, chosen.skew);
   Point dirs[4] = {axes.along1 * -1, axes.along2, axes.along1, axes.along2 * -1};
-  double evidence[2] = {0, 0};  // the pair along along1, along along2
+  std::optional<double> lines[4];
   for (int k = 0; k < 4; ++k) {
     const double half = k % 2 == 0 ? best.cross.r1 : best.cross.r2;
-    evidence[k % 2] += wallLines(g, best.cross.centre, dirs[k], half, best.arms[k].length) / 2;
+    lines[k] = wallLines(g, best.cross.centre, dirs[k], half, best.arms[k].length);
   }
+  const PairWalls walls = pairWalls(lines);  // the pair along along1, along along2
   const double angle2 = angleFromVertical(axes.along1);
   const double angle1 = angleFromVertical(axes.along2);
   int closed;  // 0: the pair along along1, 1: along along2
-  const bool wallLinesShow = wallsShow(evidence, options);
+  const int wallsPair = pairShowingWalls(walls, options);
+  const bool wallLinesShow = wallsPair >= 0;
   // Walls too small to show lines of their own (a small picture) still
   // widen the band their arms' edges bound: the pair along e2 spans
   // 2 r1, the pair along e1 2 r2.
@@ -1406,7 +1438,7 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
       !wallLinesShow && wider - narrower >= std::max(options.minWallWidening,
                                                      options.wallWidening * narrower);
   if (wallLinesShow) {
-    closed = evidence[0] >= evidence[1] ? 0 : 1;
+    closed = wallsPair;
     fit.closedRule = "walls";
   } else if (widerFloor) {
     closed = best.cross.r1 >= best.cross.r2 ? 0 : 1;
@@ -1416,8 +1448,8 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     fit.closedRule = kGuessedPair;
   }
   fit.armsFromOther = best.fromOther;
-  fit.wallEvidence[0] = evidence[closed];
-  fit.wallEvidence[1] = evidence[1 - closed];
+  fit.wallEvidence[0] = walls.mean[closed];
+  fit.wallEvidence[1] = walls.mean[1 - closed];
   fit.angle = closed == 0 ? angle2 : angle1;
   // The open arms' axis from the picture's horizontal, clockwise, against a
   // quarter turn from the closed arms' (maze_layout.h's skew).
@@ -1947,21 +1979,18 @@ void pairByWallsInLevels(const uint8_t* gray, int width, int height, MazeFit& fi
   };
   const std::array<Point, 4> dirs = armDirections(fit);
   const Point centre{fit.x0 / scale, fit.y0 / scale};
-  double evidence[2] = {0, 0};  // the closed pair (upper, lower), the open pair
+  std::optional<double> lines[4];
   for (int k = 0; k < 4; ++k)
-    evidence[k % 2] +=
-        wallLines(g, centre, dirs[k], fit.r / scale, fit.armLength[k] / scale) / 2;
-  if (!wallsShow(evidence, options)) return;
+    lines[k] = wallLines(g, centre, dirs[k], fit.r / scale, fit.armLength[k] / scale);
+  const PairWalls walls = pairWalls(lines);  // the closed pair (upper, lower), the open pair
+  const int wallsPair = pairShowingWalls(walls, options);
+  if (wallsPair < 0) return;
   fit.closedRule = "walls";
-  if (evidence[0] >= evidence[1]) {
-    fit.wallEvidence[0] = evidence[0];
-    fit.wallEvidence[1] = evidence[1];
-    return;
-  }
+  fit.wallEvidence[0] = walls.mean[wallsPair];
+  fit.wallEvidence[1] = walls.mean[1 - wallsPair];
+  if (wallsPair == 0) return;
   // The open pair is the closed one: the angle turns to the open arms'
   // axis, and the arms take the regions they point into.
-  fit.wallEvidence[0] = evidence[1];
-  fit.wallEvidence[1] = evidence[0];
   fit.angle = foldedAngle(fit.angle + fit.skew + 90);
   fit.skew = 0.0 - fit.skew;  // never -0
   const std::array<Point, 4> turned = armDirections(fit);
@@ -2005,8 +2034,8 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
   const double apart = std::hypot(byLevel.x0 - byColour.x0, byLevel.y0 - byColour.y0);
   const bool sameAngle = std::abs(std::remainder(byLevel.angle - byColour.angle, 90.0)) <= 2;
   const bool samePlace = apart <= r && sameAngle;
-  const bool sameCross =
-      apart <= 0.5 * r && sameAngle && std::abs(byLevel.r - byColour.r) <= 0.25 * r;
+  const bool similarWidth = std::abs(byLevel.r - byColour.r) <= 0.25 * r;
+  const bool sameCross = apart <= 0.5 * r && sameAngle && similarWidth;
   const bool bothGuessed =
       byLevel.closedRule == kGuessedPair && byColour.closedRule == kGuessedPair;
   const bool bothWalls = byLevel.closedRule == "walls" && byColour.closedRule == "walls";
@@ -2027,17 +2056,23 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
       std::abs(std::remainder(byLevel.angle - byColour.angle, 180.0)) > 45)
     return plainness(byColour) > plainness(byLevel);
   // A plus the gray levels show only with arms walked in the warmth, where
-  // the warmth shows one whole by itself at the same place: its arms' own
-  // edges place it, where the gray levels' may be grain or shading.
-  if (byLevel.armsFromOther > 0 && byColour.armsFromOther == 0 && samePlace) return true;
+  // the warmth shows one whole by itself at the same place and about as
+  // wide: its arms' own edges place it, where the gray levels' may be grain
+  // or shading. A plus a third as wide is a wall's top and a floor edge.
+  if (byLevel.armsFromOther > 0 && byColour.armsFromOther == 0 && samePlace && similarWidth)
+    return true;
   // Where one reading's closed floor a second measure places (the open
   // edges' ends or tips) and the other's only the floor's level, that
   // reading: the walls' shadows darken a strip of the floor, whose level
   // then places it off, in either reading, by up to the floor's width.
-  const bool sameMaze =
-      sameAngle && apart <= 2 * r && std::abs(byLevel.r - byColour.r) <= 0.25 * r;
+  const bool sameMaze = sameAngle && apart <= 2 * r && similarWidth;
   if (bothWalls && sameMaze && byLevel.floorChecked != byColour.floorChecked)
     return byColour.floorChecked;
+  // Wall lines in the warmth where the gray levels only see one pair's band
+  // wider than the other's, at the same place: that band may be a wall's
+  // top and a floor edge, a third of the floor's width.
+  if (byLevel.closedRule == "walls widen the arms" && byColour.closedRule == "walls" && samePlace)
+    return true;
   const bool wallsOverGuess =
       byLevel.closedRule == kGuessedPair && byColour.closedRule == "walls";
   if ((bothGuessed || bothWalls || wallsOverGuess) && sameAngle &&

@@ -129,9 +129,12 @@ MazeDetection detectMazeInGray(const uint8_t* gray, int width, int height,
 // Which pair is closed: along each arm, the lines parallel to it just beyond
 // its floor edges are measured against the floor edges themselves. Walls,
 // whether wood or clear acrylic, in perspective or not, make such lines; the
-// surround beside an open arm does not. When one pair shows them clearly
-// more than the other (wallRatio), or faint walls many times more
-// (faintWallRatio), that pair is closed (rule "walls"). Where no such lines
+// surround beside an open arm does not. When one pair's arms show them
+// clearly more than the other's (wallRatio), or faint walls many times more
+// (faintWallRatio), and each of the two arms shows at least a third of what
+// its partner does (walls stand along both closed arms, while a cable or a
+// table's edge may run beside one arm alone), that pair is closed (rule
+// "walls"). Where no such lines
 // show (walls a pixel or two thick in a small picture), walls still widen
 // the band their arms' edges bound: a pair whose band is clearly wider than
 // the other's (wallWidening) is closed (rule "walls widen the arms"), R is
@@ -264,7 +267,9 @@ struct MazeFit {
   // The rule that chose the closed pair: "walls", "walls widen the arms" or
   // "nearer the vertical".
   std::string closedRule;
-  double wallEvidence[2] = {};  // wall lines against floor edges: closed pair, open pair
+  // Wall lines against floor edges, the mean of each pair's two arms:
+  // closed pair, open pair.
+  double wallEvidence[2] = {};
   // The open arms' axis turned this much further than square to the closed
   // arms' axis, clockwise, degrees (maze_layout.h; MazeFitOptions::maxSkew).
   double skew = 0;

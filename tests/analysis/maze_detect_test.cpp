@@ -345,6 +345,46 @@ TEST(FindMazeTest, FindsDrawnMazesAtAnyAngle) {
               worstAngle);
 }
 
+// A maze without walls with a cable running beside one of its arms, a
+// little off the arm's edge: lines along one arm only are no walls, and the
+// pair is still the one nearer the vertical (the cable once made its arm's
+// pair "closed", the open pair at 30 deg).
+TEST(FindMazeTest, ACableBesideOneArmIsNoWall) {
+  struct Case {
+    const char* name;
+    double along;  // the cable's direction, degrees clockwise from the picture's vertical
+    double off;    // its distance from the centre line of the arm beside it, pixels
+  };
+  const Case cases[] = {
+      {"beside the right arm, 30 deg", 120, 40},
+      {"beside the upper arm, 30 deg", 30, -38},
+  };
+  const Drawing d{"30 deg", 640, 480, 321, 241, 22, 22, 200, 200, 200, 200, 6, 30};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> rgb = draw(d, 77);
+    // The cable: 3 px wide, from 0.3 to 0.95 of the arm's length out.
+    const double a = c.along * 3.141592653589793 / 180;
+    const double alongX = std::sin(a), alongY = -std::cos(a);
+    for (double t = 0.3 * d.up; t <= 0.95 * d.up; t += 0.25) {
+      for (double w = -1.5; w <= 1.5; w += 0.25) {
+        const double x = d.x0 + alongX * t - alongY * (c.off + w);
+        const double y = d.y0 + alongY * t + alongX * (c.off + w);
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(d.width) +
+                          static_cast<size_t>(x)) * 3;
+        rgb[i] = rgb[i + 1] = rgb[i + 2] = 5;
+      }
+    }
+    const MazeFit fit = findMaze(rgb.data(), d.width, d.height);
+    ASSERT_TRUE(fit.found) << fit.reason;
+    EXPECT_EQ(fit.closedRule, "nearer the vertical");
+    EXPECT_LT(angleApart(fit.angle, d.degrees, 180), 1) << fit.angle;
+    EXPECT_NEAR(fit.x0, d.x0, 2);
+    EXPECT_NEAR(fit.y0, d.y0, 2);
+    EXPECT_NEAR(fit.r, d.rOpen, 2);
+  }
+}
+
 TEST(FindMazeTest, RefusesPicturesWithoutAPlus) {
   // name, width, height, x0, y0, rClosed, rOpen, up, down, left, right, noise, degrees,
   // floor, arm, closed arms drawn, open arms drawn
@@ -482,10 +522,10 @@ TEST(FindMazeTest, FindsTheMazeInLabScenes) {
       // the vertical.
       {"-60 deg, 360 x 288, acrylic", 360, 288, -60, 178, 146, 11, 110, true, 7, ArmMaterial::kAcrylic},
       {"45 deg, 360 x 288", 360, 288, 45, 183, 141, 11, 110, true, 9},
-      // Walls two pixels thick and no lines beyond them: only the band
-      // their edges bound, wider than the open arms', tells the pairs apart.
-      {"-60 deg, 360 x 288, light animal", 360, 288, -60, 192.6, 148.32, 11, 110, false, 194,
-       ArmMaterial::kWood, "walls widen the arms"},
+      // Walls two pixels thick and no lines beyond them in the gray levels,
+      // only the band their edges bound, wider than the open arms'; the
+      // warmth shows the walls' lines at the same place, which decide.
+      {"-60 deg, 360 x 288, light animal", 360, 288, -60, 192.6, 148.32, 11, 110, false, 194},
       // Closed arms whose floor's level alone places them a few pixels off
       // (grain across them, wall faces in perspective beside them): where
       // the open arms' floor edges end beside the centre places them.
@@ -567,6 +607,15 @@ TEST(FindMazeTest, AnArmEndsWhereItsEdgesStop) {
 // A fit of scene's maze that took the closed pair by its walls (by rule:
 // their lines, or their width), on target: the angle within 1 degree, the
 // centre and R within the pixels given.
+// The scene's frame 25, in colour.
+std::vector<uint8_t> frameOf(const LabScene& scene) {
+  const LabScenePainter painter(scene);
+  std::vector<uint8_t> rgb(static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height) *
+                           3);
+  painter.paintFrame(25, rgb.data(), 3 * scene.width);
+  return rgb;
+}
+
 void expectWallsFit(const MazeFit& fit, const LabScene& scene, const char* rule = "walls",
                     double within = 2) {
   ASSERT_TRUE(fit.found) << fit.reason;
@@ -833,6 +882,17 @@ TEST(FindMazeTest, PlacesTheClosedFloorBesideTheWallsShadows) {
   }
 }
 
+// One frame of shadowed wood at 45 deg: the gray levels see a plus a third
+// of the floor's width (a wall's top and a floor edge), its pair told only
+// by one band being wider than the other; the warmth sees the maze and its
+// walls' lines. The lines outweigh the band.
+TEST(FindMazeTest, TakesTheWarmthsWallLinesOverTheGrayLevelsWiderBand) {
+  LabScene scene = placedLabScene(417, 1280, 720, 45, 672, 356.4, 36, 320);
+  scene.wallShadow = 0.5;
+  const std::vector<uint8_t> rgb = frameOf(scene);
+  expectWallsFit(findMaze(rgb.data(), scene.width, scene.height), scene);
+}
+
 // Shadowed wood on a blue-gray desk, 30 s: the gray levels see a plus whose
 // walls do not show (R 26 for 36, the centre 29 px off, the pair guessed),
 // the warmth the maze with its walls, its open edges 90 times as clear. A
@@ -904,10 +964,7 @@ TEST(FindMazeTest, TakesTheReadingWhoseWallsStandOutMorePlainly) {
   scene.light = 0.35;
   scene.warm = true;
   scene.noise = 4;
-  const LabScenePainter painter(scene);
-  std::vector<uint8_t> rgb(static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height) *
-                           3);
-  painter.paintFrame(25, rgb.data(), 3 * scene.width);
+  const std::vector<uint8_t> rgb = frameOf(scene);
   expectWallsFit(findMaze(rgb.data(), scene.width, scene.height), scene);
 }
 
@@ -948,10 +1005,11 @@ TEST(FindMazeTest, MedianSearchWeighsTheWarmthsFitAgainstTheGrayLevels) {
        nullptr, "walls"},
       // Wood without walls: the gray levels make a plus only with two arms
       // walked in the warmth, on grain lines (R 32 for 36); the warmth shows
-      // all four arms by itself (and lines beside one pair, the right one,
-      // that it takes for walls).
+      // all four arms by itself, and lines beside one arm, which are no
+      // walls: the pair is guessed.
       {"gray arms shown only in the warmth",
-       placedLabScene(131, 1280, 720, 75, 684.8, 370.8, 36, 320), nullptr, "walls"},
+       placedLabScene(131, 1280, 720, 75, 684.8, 370.8, 36, 320), nullptr,
+       "nearer the vertical"},
   };
   cases[1].scene.wallHeight = 0;
   cases[2].scene.clutter = cases[2].scene.platform = false;
