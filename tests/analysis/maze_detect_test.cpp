@@ -604,9 +604,6 @@ TEST(FindMazeTest, AnArmEndsWhereItsEdgesStop) {
   EXPECT_NEAR(fit.armLength[REGION_RIGHT], 200, 10);
 }
 
-// A fit of scene's maze that took the closed pair by its walls (by rule:
-// their lines, or their width), on target: the angle within 1 degree, the
-// centre and R within the pixels given.
 // The scene's frame 25, in colour.
 std::vector<uint8_t> frameOf(const LabScene& scene) {
   const LabScenePainter painter(scene);
@@ -616,6 +613,9 @@ std::vector<uint8_t> frameOf(const LabScene& scene) {
   return rgb;
 }
 
+// A fit of scene's maze that took the closed pair by its walls (by rule:
+// their lines, or their width), on target: the angle within 1 degree, the
+// centre and R within the pixels given.
 void expectWallsFit(const MazeFit& fit, const LabScene& scene, const char* rule = "walls",
                     double within = 2) {
   ASSERT_TRUE(fit.found) << fit.reason;
