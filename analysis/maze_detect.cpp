@@ -1153,7 +1153,7 @@ int pairShowingWalls(const PairWalls& walls, const MazeFitOptions& options) {
   const bool standsOut = (more >= options.minWallEvidence && more >= options.wallRatio * less) ||
                          (more >= options.minFaintWallEvidence &&
                           more >= options.faintWallRatio * less);
-  return standsOut && walls.both[pair] >= 0.5 * more ? pair : -1;
+  return standsOut && walls.both[pair] >= options.wallsOnBothArms * more ? pair : -1;
 }
 
 // A profile between its bins, linearly; origin: the coordinate of bin 0.

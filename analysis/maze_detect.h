@@ -193,6 +193,9 @@ struct MazeFitOptions {
   // many times more by one pair and at least this much.
   double faintWallRatio = 3;
   double minFaintWallEvidence = 0.15;
+  // Either way, the pair's weaker arm shows at least this share of the
+  // pair's mean: a third of what its partner shows.
+  double wallsOnBothArms = 0.5;
   // Or, where no wall lines show, the walls' width: one pair's edges bound
   // a band wider than the other's by this share of the narrower half-width,
   // and by at least minWallWidening pixels of half-width.
