@@ -1711,10 +1711,9 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
         (std::min(endA, endB) >= half - inside
              ? spreadOff <= std::max(2.0, options.edgeEndTolerance * half)
              : spreadOff <= std::max(1.0, options.edgeEndFarTolerance * half));
-    if (endsSharp && std::abs(move) >= options.edgeEndMove * half && movedCost >= 0 &&
-        movedCost <= options.floorLevelFit * bestCost) {
-      shut = {shut.a + move, shut.b + move};
-    }
+    const bool endsMove = endsSharp && std::abs(move) >= options.edgeEndMove * half &&
+                          movedCost >= 0 && movedCost <= options.floorLevelFit * bestCost;
+    if (endsMove) shut = {shut.a + move, shut.b + move};
     // Sharp ends that put the band where the floor's level does leave it
     // there: two readings agree, and the tips below may not (a lens that
     // bends the picture shortens the open arm further from its centre more).
@@ -1800,9 +1799,10 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     const double tipMove = (tipPlus - tipMinus) / 2 * dot(openAlong, across);
     const bool tipsPlace =
         tipPlus > 0 && tipMinus > 0 && std::abs(tipMove) <= options.tipMoveMost * half;
-    if (!endsAgree && tipsPlace && std::abs(tipMove) >= options.tipMoveLeast)
-      shut = {shut.a + tipMove, shut.b + tipMove};
+    const bool tipsMove = tipsPlace && std::abs(tipMove) >= options.tipMoveLeast;
+    if (!endsAgree && tipsMove) shut = {shut.a + tipMove, shut.b + tipMove};
     fit.floorChecked = endsAgree || tipsPlace;
+    fit.floorConfirmed = (endsMove || endsAgree) && tipsPlace && !tipsMove;
   }
   best.cross.centre = axes.at((e1.a + e1.b) / 2, (e2.a + e2.b) / 2);
   best.cross.r1 = (e1.b - e1.a) / 2;
@@ -2026,6 +2026,8 @@ constexpr double kClarityGain = 2.2;
 // top and a floor edge (R a third of the colours', its centre an R off),
 // which the colours' edges outshine many times over.
 constexpr double kFarClarityGain = 10;
+// Centres this far apart (px) place the closed arms' floor differently.
+constexpr double kFloorsApart = 1.5;
 
 bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
   if (!byColour.found) return false;
@@ -2066,6 +2068,18 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
   // reading: the walls' shadows darken a strip of the floor, whose level
   // then places it off, in either reading, by up to the floor's width.
   const bool sameMaze = sameAngle && apart <= 2 * r && similarWidth;
+  // The walls' shadows may shift the floor's level and the open edges'
+  // ends alike, and a lens that bends the picture the tips: where the two
+  // place the maze kFloorsApart px or more apart, a reading whose ends and
+  // tips agree outweighs one whose floor either places alone, unless that
+  // one's open edges stand out kClarityGain times as clearly (the other's
+  // may be a grain line, and its R off).
+  if (bothWalls && sameMaze && apart >= kFloorsApart &&
+      byLevel.floorConfirmed != byColour.floorConfirmed) {
+    const MazeFit& confirmed = byColour.floorConfirmed ? byColour : byLevel;
+    const MazeFit& other = byColour.floorConfirmed ? byLevel : byColour;
+    if (other.edgeClarity <= kClarityGain * confirmed.edgeClarity) return byColour.floorConfirmed;
+  }
   if (bothWalls && sameMaze && byLevel.floorChecked != byColour.floorChecked)
     return byColour.floorChecked;
   // Wall lines in the warmth where the gray levels only see one pair's band

@@ -287,6 +287,9 @@ struct MazeFit {
   // where it lies, the open edges' sharp ends agreeing with the floor's
   // level or both open arms' tips clear (MazeFitOptions::tipMoveMost).
   bool floorChecked = false;
+  // With walls: whether the open edges' sharp ends placed the closed arms'
+  // floor (or agreed with its level) and the tips, clear, agree with them.
+  bool floorConfirmed = false;
   MazeGeometry geometry;        // x0, y0 and r rounded to whole pixels for the boundary
 };
 

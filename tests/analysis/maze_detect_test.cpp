@@ -303,6 +303,19 @@ double angleApart(double a, double b, double period) {
   return std::abs(std::remainder(a - b, period));
 }
 
+// A fit that took the closed pair by rule, on target: the angle within 1
+// degree (over period: 180 where the pair is known, 90 where not), the
+// centre and R within 2 px.
+void expectFitAt(const MazeFit& fit, const char* rule, double angle, double period, double x0,
+                 double y0, double r) {
+  ASSERT_TRUE(fit.found) << fit.reason;
+  EXPECT_EQ(fit.closedRule, rule);
+  EXPECT_LT(angleApart(fit.angle, angle, period), 1) << fit.angle;
+  EXPECT_NEAR(fit.x0, x0, 2);
+  EXPECT_NEAR(fit.y0, y0, 2);
+  EXPECT_NEAR(fit.r, r, 2);
+}
+
 TEST(FindMazeTest, FindsDrawnMazesAtAnyAngle) {
   // name, width, height, x0, y0, rClosed, rOpen, up, down, left, right, noise, degrees
   const Drawing mazes[] = {
@@ -375,13 +388,8 @@ TEST(FindMazeTest, ACableBesideOneArmIsNoWall) {
         rgb[i] = rgb[i + 1] = rgb[i + 2] = 5;
       }
     }
-    const MazeFit fit = findMaze(rgb.data(), d.width, d.height);
-    ASSERT_TRUE(fit.found) << fit.reason;
-    EXPECT_EQ(fit.closedRule, "nearer the vertical");
-    EXPECT_LT(angleApart(fit.angle, d.degrees, 180), 1) << fit.angle;
-    EXPECT_NEAR(fit.x0, d.x0, 2);
-    EXPECT_NEAR(fit.y0, d.y0, 2);
-    EXPECT_NEAR(fit.r, d.rOpen, 2);
+    expectFitAt(findMaze(rgb.data(), d.width, d.height), "nearer the vertical", d.degrees, 180,
+                d.x0, d.y0, d.rOpen);
   }
 }
 
@@ -871,6 +879,10 @@ TEST(FindMazeTest, PlacesTheClosedFloorBesideTheWallsShadows) {
       // and the tip was not looked for there. The floor's level places the
       // floor 20 px off.
       {"1280 x 720, 90 deg", placedLabScene(420, 1280, 720, 90, 576, 324, 36, 320)},
+      // In the gray levels the floor's level and the open edges' ends both
+      // place the floor 3 px off, the tips where it lies; in the warmth the
+      // ends place it and the tips agree.
+      {"640 x 480, 10 deg", placedLabScene(403, 640, 480, 10, 291.2, 220.8, 22, 200)},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
