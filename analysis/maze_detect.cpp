@@ -2024,8 +2024,11 @@ void pairByWallsInLevels(const uint8_t* gray, int width, int height, MazeFit& fi
 constexpr double kClarityGain = 2.2;
 // Centres further apart than an R: the gray levels' plus may be a wall's
 // top and a floor edge (R a third of the colours', its centre an R off),
-// which the colours' edges outshine many times over.
+// which the colours' edges outshine many times over. So do edges within
+// an R crossing up to kTurnedApart degrees off the gray levels': their
+// floor edges may be grain lines, which run a little askew of the arms.
 constexpr double kFarClarityGain = 10;
+constexpr double kTurnedApart = 5;
 // Centres this far apart (px) place the closed arms' floor differently.
 constexpr double kFloorsApart = 1.5;
 
@@ -2034,7 +2037,8 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
   if (!byLevel.found) return true;
   const double r = std::max(byLevel.r, byColour.r);
   const double apart = std::hypot(byLevel.x0 - byColour.x0, byLevel.y0 - byColour.y0);
-  const bool sameAngle = std::abs(std::remainder(byLevel.angle - byColour.angle, 90.0)) <= 2;
+  const double turned = std::abs(std::remainder(byLevel.angle - byColour.angle, 90.0));
+  const bool sameAngle = turned <= 2;
   const bool samePlace = apart <= r && sameAngle;
   const bool similarWidth = std::abs(byLevel.r - byColour.r) <= 0.25 * r;
   const bool sameCross = apart <= 0.5 * r && sameAngle && similarWidth;
@@ -2089,8 +2093,9 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
     return true;
   const bool wallsOverGuess =
       byLevel.closedRule == kGuessedPair && byColour.closedRule == "walls";
-  if ((bothGuessed || bothWalls || wallsOverGuess) && sameAngle &&
-      (samePlace ? gain > kClarityGain : gain > kFarClarityGain))
+  if ((bothGuessed || bothWalls || wallsOverGuess) &&
+      (sameAngle ? gain > (samePlace ? kClarityGain : kFarClarityGain)
+                 : apart <= r && turned <= kTurnedApart && gain > kFarClarityGain))
     return true;
   if (!sameCross || byColour.closedRule == kGuessedPair) return false;
   return byLevel.closedRule == kGuessedPair;

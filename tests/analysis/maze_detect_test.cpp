@@ -905,6 +905,17 @@ TEST(FindMazeTest, TakesTheWarmthsWallLinesOverTheGrayLevelsWiderBand) {
   expectWallsFit(findMaze(rgb.data(), scene.width, scene.height), scene);
 }
 
+// One frame of wood without walls: in the gray levels the grain along the
+// arms stands in for the floor's edges (R 41 for 55), crossing 2.8 deg off
+// the arms; the warmth's floor edges stand 21 times as clear.
+TEST(FindMazeTest, TakesTheWarmthsClearEdgesOverGrainTurnedAFewDegrees) {
+  LabScene scene = placedLabScene(134, 1920, 1080, -60, 883.2, 507.6, 55, 480);
+  scene.wallHeight = 0;
+  const std::vector<uint8_t> rgb = frameOf(scene);
+  expectFitAt(findMaze(rgb.data(), scene.width, scene.height), "nearer the vertical", scene.angle,
+              90, scene.centerX, scene.centerY, scene.armHalfWidth);
+}
+
 // Shadowed wood on a blue-gray desk, 30 s: the gray levels see a plus whose
 // walls do not show (R 26 for 36, the centre 29 px off, the pair guessed),
 // the warmth the maze with its walls, its open edges 90 times as clear. A
