@@ -2088,8 +2088,11 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
     return byColour.floorChecked;
   // Wall lines in the warmth where the gray levels only see one pair's band
   // wider than the other's, at the same place: that band may be a wall's
-  // top and a floor edge, a third of the floor's width.
-  if (byLevel.closedRule == "walls widen the arms" && byColour.closedRule == "walls" && samePlace)
+  // top and a floor edge, a third of the floor's width. A warmth plus that
+  // much narrower than the gray levels' is such a band itself (a wall's top
+  // and the edge of its shadow).
+  if (byLevel.closedRule == "walls widen the arms" && byColour.closedRule == "walls" &&
+      samePlace && byColour.r >= 0.75 * byLevel.r)
     return true;
   const bool wallsOverGuess =
       byLevel.closedRule == kGuessedPair && byColour.closedRule == "walls";
