@@ -1,10 +1,10 @@
 // verdaxel-score-table: the scorer over a batch of generated lab videos, each
-// scored end to end and held against the path its animal walked. One scene per condition and frame size (verdaxel-maze-table's
-// conditions and sizes, one of its angles each), written with a lab
-// camera's loss; per scene it prints the run's status, the maze found
-// against the one drawn, both entry counts scored and true, and the share
-// of steps whose region is the body centre's; then how many scenes scored
-// both entry counts exactly.
+// scored end to end and held against the path its animal walked. One scene
+// per condition and frame size (verdaxel-maze-table's conditions and sizes,
+// one of its angles each), written with a lab camera's loss; per scene it
+// prints the run's status, the maze found against the one drawn, both entry
+// counts scored and true, and the share of steps whose region is the body
+// centre's; then how many scenes scored both entry counts exactly.
 //   verdaxel-score-table [--seconds S] [--crf Q] [--gray] [--mixed N] [--keep DIR]
 //                        [--rest SHARE] [--scene N] [-v] [-- SCORER OPTIONS]
 //     --seconds S  length of each video (default 30)
