@@ -2052,6 +2052,9 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
   // may be a wall's line and a floor edge beside an arm, but fits further
   // apart than either's arms reach are not one maze: a cross of thin lines
   // elsewhere (cables) may show "walls" more plainly than the maze does.
+  // Nor are fits of unlike widths one floor: the narrower plus is a wall's
+  // top and a floor edge, or the edge of its shadow, whose lines beside it
+  // stand out plainly; the wider is the maze.
   auto plainness = [](const MazeFit& f) {
     return f.wallEvidence[0] / std::max(f.wallEvidence[1], 1e-9);
   };
@@ -2060,7 +2063,7 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
   };
   if (bothWalls && apart <= std::max(reach(byLevel), reach(byColour)) &&
       std::abs(std::remainder(byLevel.angle - byColour.angle, 180.0)) > 45)
-    return plainness(byColour) > plainness(byLevel);
+    return similarWidth ? plainness(byColour) > plainness(byLevel) : byColour.r > byLevel.r;
   // A plus the gray levels show only with arms walked in the warmth, where
   // the warmth shows one whole by itself at the same place and about as
   // wide: its arms' own edges place it, where the gray levels' may be grain

@@ -464,45 +464,69 @@ TEST(FindMazeTest, MedianSearchTakesTheGrayThenTheWarmthThenTheFrame) {
   EXPECT_FALSE(findMazeInMedian(nullptr, nullptr, nullptr, width, height).found);
 }
 
-// The gray levels see the maze, its closed pair's band wider than the
-// open pair's (walls too thin for lines of their own); the warmth sees a
-// plus a third as wide crossing near its centre, lines beside one of its
-// pairs: a wall's top and the edge of its shadow. The wider plus is the maze.
-TEST(FindMazeTest, KeepsTheGrayLevelsWiderBandOverANarrowPlusInTheWarmth) {
+// One reading sees the maze: its closed pair's band wider than the open
+// pair's (walls too thin for lines of their own), or wall lines beside its
+// closed arms. The other sees a plus a third as wide crossing near its
+// centre, plainer lines beside one of its pairs: a wall's top and the edge
+// of its shadow. The wider plus is the maze, in either reading.
+TEST(FindMazeTest, TakesTheWiderPlusOverANarrowPlusOfPlainerLines) {
   const int width = 360, height = 288;
-  const Drawing maze{"maze", width, height, 167, 138, 14, 11, 110, 110, 110, 110, 3, 60};
-  const Drawing narrow{"narrow", width, height, 170, 129, 4, 4, 110, 110, 110, 110, 2, -30};
-  const std::vector<uint8_t> mazeRgb = draw(maze, 5);
-  std::vector<uint8_t> narrowRgb = draw(narrow, 6);
-  // Lines 2 px wide, 3 px beyond the narrow plus's closed arms' edges.
-  const double a = narrow.degrees * 3.141592653589793 / 180;
-  for (double t = -100; t <= 100; t += 0.25) {
-    if (std::abs(t) < 10) continue;
-    for (const double off : {-8.0, -7.0, 7.0, 8.0}) {
-      const double x = narrow.x0 + std::cos(a) * off - std::sin(a) * t;
-      const double y = narrow.y0 + std::sin(a) * off + std::cos(a) * t;
-      if (x < 0 || y < 0 || x >= width || y >= height) continue;
-      const size_t i = (static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 3;
-      narrowRgb[i] = narrowRgb[i + 1] = narrowRgb[i + 2] = 170;
+  // Lines 2 px wide at offsets from the axis of a drawing's closed arms,
+  // past 10 px from its centre.
+  auto drawLines = [&](std::vector<uint8_t>& rgb, const Drawing& d, double near, uint8_t level) {
+    const double a = d.degrees * 3.141592653589793 / 180;
+    for (double t = -100; t <= 100; t += 0.25) {
+      if (std::abs(t) < 10) continue;
+      for (const double off : {-near - 1, -near, near, near + 1}) {
+        const double x = d.x0 + std::cos(a) * off - std::sin(a) * t;
+        const double y = d.y0 + std::sin(a) * off + std::cos(a) * t;
+        if (x < 0 || y < 0 || x >= width || y >= height) continue;
+        const size_t i = (static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 3;
+        rgb[i] = rgb[i + 1] = rgb[i + 2] = level;
+      }
     }
+  };
+  struct Case {
+    const char* name;
+    int rClosed;
+    uint8_t wallLevel;  // 0: no wall lines
+    const char* mazeRule;
+    bool mazeInWarmth;
+  };
+  const Case cases[] = {
+      {"walls widen the arms", 14, 0, "walls widen the arms", false},
+      {"wall lines", 11, 70, "walls", false},
+      {"wall lines in the warmth", 11, 70, "walls", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Drawing maze{"maze", width, height, 167, 138, c.rClosed, 11, 110, 110, 110, 110, 3, 60};
+    const Drawing narrow{"narrow", width, height, 170, 129, 4, 4, 110, 110, 110, 110, 2, -30};
+    std::vector<uint8_t> mazeRgb = draw(maze, 5);
+    std::vector<uint8_t> narrowRgb = draw(narrow, 6);
+    if (c.wallLevel > 0) drawLines(mazeRgb, maze, maze.rOpen + 3, c.wallLevel);
+    drawLines(narrowRgb, narrow, 7, 170);
+    const size_t pixels = static_cast<size_t>(width) * height;
+    std::vector<uint8_t> mazeLevels(pixels), narrowLevels(pixels);
+    grayLevels(mazeRgb.data(), static_cast<int64_t>(pixels), mazeLevels.data());
+    grayLevels(narrowRgb.data(), static_cast<int64_t>(pixels), narrowLevels.data());
+    const MazeFit alone = findMazeInGray(mazeLevels.data(), width, height);
+    ASSERT_TRUE(alone.found) << alone.reason;
+    EXPECT_EQ(alone.closedRule, c.mazeRule);
+    const MazeFit narrowAlone = findMazeInGray(narrowLevels.data(), width, height);
+    ASSERT_TRUE(narrowAlone.found) << narrowAlone.reason;
+    EXPECT_EQ(narrowAlone.closedRule, "walls");
+    EXPECT_NEAR(narrowAlone.r, 4, 1);
+    const uint8_t* gray = c.mazeInWarmth ? narrowLevels.data() : mazeLevels.data();
+    const uint8_t* warmth = c.mazeInWarmth ? mazeLevels.data() : narrowLevels.data();
+    const MazeFit fit = findMazeInMedian(gray, warmth, nullptr, width, height);
+    ASSERT_TRUE(fit.found) << fit.reason;
+    EXPECT_EQ(fit.closedRule, c.mazeRule);
+    EXPECT_NEAR(fit.x0, maze.x0, 2);
+    EXPECT_NEAR(fit.y0, maze.y0, 2);
+    EXPECT_NEAR(fit.r, maze.rOpen, 2);
+    EXPECT_NEAR(fit.angle, maze.degrees, 1);
   }
-  const size_t pixels = static_cast<size_t>(width) * height;
-  std::vector<uint8_t> gray(pixels), warmth(pixels);
-  grayLevels(mazeRgb.data(), static_cast<int64_t>(pixels), gray.data());
-  grayLevels(narrowRgb.data(), static_cast<int64_t>(pixels), warmth.data());
-  const MazeFit inGray = findMazeInGray(gray.data(), width, height);
-  ASSERT_TRUE(inGray.found) << inGray.reason;
-  EXPECT_EQ(inGray.closedRule, "walls widen the arms");
-  const MazeFit inWarmth = findMazeInGray(warmth.data(), width, height);
-  ASSERT_TRUE(inWarmth.found) << inWarmth.reason;
-  EXPECT_EQ(inWarmth.closedRule, "walls");
-  EXPECT_NEAR(inWarmth.r, 4, 1);
-  const MazeFit fit = findMazeInMedian(gray.data(), warmth.data(), nullptr, width, height);
-  ASSERT_TRUE(fit.found) << fit.reason;
-  EXPECT_EQ(fit.closedRule, "walls widen the arms");
-  EXPECT_NEAR(fit.x0, maze.x0, 2);
-  EXPECT_NEAR(fit.y0, maze.y0, 2);
-  EXPECT_NEAR(fit.r, maze.rOpen, 2);
 }
 
 TEST(FindMazeTest, TellsBlackBarsFromThePicture) {
