@@ -519,13 +519,8 @@ TEST(FindMazeTest, TakesTheWiderPlusOverANarrowPlusOfPlainerLines) {
     EXPECT_NEAR(narrowAlone.r, 4, 1);
     const uint8_t* gray = c.mazeInWarmth ? narrowLevels.data() : mazeLevels.data();
     const uint8_t* warmth = c.mazeInWarmth ? mazeLevels.data() : narrowLevels.data();
-    const MazeFit fit = findMazeInMedian(gray, warmth, nullptr, width, height);
-    ASSERT_TRUE(fit.found) << fit.reason;
-    EXPECT_EQ(fit.closedRule, c.mazeRule);
-    EXPECT_NEAR(fit.x0, maze.x0, 2);
-    EXPECT_NEAR(fit.y0, maze.y0, 2);
-    EXPECT_NEAR(fit.r, maze.rOpen, 2);
-    EXPECT_NEAR(fit.angle, maze.degrees, 1);
+    expectFitAt(findMazeInMedian(gray, warmth, nullptr, width, height), c.mazeRule,
+                maze.degrees, 180, maze.x0, maze.y0, maze.rOpen);
   }
 }
 
