@@ -1609,6 +1609,11 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
       const double cost = bandCost(d);
       if (cost >= 0 && cost < bestCost) bestCost = cost, shift = d;
     }
+    // Whether a band's cost has the floor's level about as well as the
+    // best's, or within slack levels of it.
+    auto fitsLevel = [&](double cost, double slack) {
+      return cost >= 0 && cost <= std::max(options.floorLevelFit * bestCost, bestCost + slack);
+    };
     const double edgesMiddle = (shut.a + shut.b) / 2;
     const std::vector<double>& s = closed == 0 ? p.across1 : p.across2;
     const std::vector<double> soft = softened(s);
@@ -1622,7 +1627,7 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     double strongest = -1, a = middle - half;
     for (double x = middle - half - 3; x <= middle - half + 3; x += 0.25) {
       const double cost = bandCost(static_cast<int>(std::lround(x + half - edgesMiddle)));
-      if (!(cost >= 0 && cost <= options.floorLevelFit * bestCost)) continue;
+      if (!fitsLevel(cost, 0)) continue;
       const double both = at(x) + at(x + 2 * half);
       if (both > strongest) strongest = both, a = x;
     }
@@ -1645,7 +1650,7 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
       for (double x = edgesMiddle - reachShift - half; x <= edgesMiddle + reachShift - half;
            x += 0.25) {
         const double cost = bandCost(static_cast<int>(std::lround(x + half - edgesMiddle)));
-        if (!(cost >= 0 && cost <= options.floorLevelFit * bestCost)) continue;
+        if (!fitsLevel(cost, options.floorLevelSlack)) continue;
         const double weaker = std::min(at(x), at(x + 2 * half));
         if (weaker > weakerEnd) weakerEnd = weaker, a = x;
       }
@@ -1712,7 +1717,7 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
              ? spreadOff <= std::max(2.0, options.edgeEndTolerance * half)
              : spreadOff <= std::max(1.0, options.edgeEndFarTolerance * half));
     const bool endsMove = endsSharp && std::abs(move) >= options.edgeEndMove * half &&
-                          movedCost >= 0 && movedCost <= options.floorLevelFit * bestCost;
+                          fitsLevel(movedCost, options.floorLevelSlack);
     if (endsMove) shut = {shut.a + move, shut.b + move};
     // Sharp ends that put the band where the floor's level does leave it
     // there: two readings agree, and the tips below may not (a lens that

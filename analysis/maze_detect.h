@@ -205,6 +205,12 @@ struct MazeFitOptions {
   // whose level is off the open floor's by at most this many times the
   // best band's (its edges then the strongest pair of such bands).
   double floorLevelFit = 1.25;
+  // A band placed by its edges instead (an end showing none, below, or the
+  // open arms' edges' ends) may also be off the floor's level by at most
+  // floorLevelSlack levels more than the best band: where floor, walls and
+  // shadows lie within a few levels of each other (dim light, clear walls),
+  // the level tells bands apart no more finely.
+  double floorLevelSlack = 2;
   // Where an end of that band shows no edge within 1.5 px (under
   // bandEdgeMissing of the strongest edge across the closed arms), the band
   // among those that fit the floor's level whose weaker end is strongest,
@@ -217,7 +223,7 @@ struct MazeFitOptions {
   // more than edgeEndInside of R (+ 1.5 px) inside R, the ends lie 2 R
   // apart (give or take edgeEndTolerance of R, or 2 px), they move the band
   // by at least edgeEndMove of R, and the band they place fits the floor's
-  // level (floorLevelFit). An end further inside (the band placed far off
+  // level (floorLevelSlack). An end further inside (the band placed far off
   // by the floor's level where tall walls lean over the floor) still moves
   // it when the ends lie 2 R apart within edgeEndFarTolerance of R (or 1 px).
   double edgeEndContrast = 3;

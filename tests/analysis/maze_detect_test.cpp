@@ -954,6 +954,30 @@ TEST(FindMazeTest, PlacesTheClosedFloorBesideTheWallsShadows) {
   }
 }
 
+// Clear acrylic walls and their shadows in dim, warm light: floor, walls
+// and shadows across the closed arms lie within 9 levels of each other. The
+// floor's level places the closed floor 4 px off; the open arms' edges end
+// 2 R apart 10 px from there, at a band that fits the floor's level by 1.8
+// levels to the best band's 1.4. That is as well as the level can tell, if
+// not within a quarter, and only one open arm's tip shows: the closed arms
+// lay 11 px off.
+TEST(FindMazeTest, PlacesTheClosedFloorByItsEdgesWhereTheLevelsBarelyDiffer) {
+  LabScene scene = placedLabScene(5, 720, 576, 45, 376.39, 316.26, 19.75, 234.7);
+  scene.material = ArmMaterial::kAcrylic;
+  scene.wallHeight = 59.3;
+  scene.wallShadow = 0.5;
+  scene.light = 0.4;
+  scene.noise = 4.5;
+  scene.warm = true;
+  scene.unevenLight = 0.19;
+  scene.clutter = false;
+  scene.seconds = 30;
+  const LevelPlanes planes = medianLevels(scene);
+  expectWallsFit(findMazeInMedian(planes.gray.data(), planes.warmth.data(), nullptr, scene.width,
+                                  scene.height),
+                 scene);
+}
+
 // One frame of shadowed wood at 45 deg: the gray levels see a plus a third
 // of the floor's width (a wall's top and a floor edge), its pair told only
 // by one band being wider than the other; the warmth sees the maze and its
