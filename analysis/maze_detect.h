@@ -223,9 +223,10 @@ struct MazeFitOptions {
   // more than edgeEndInside of R (+ 1.5 px) inside R, the ends lie 2 R
   // apart (give or take edgeEndTolerance of R, or 2 px), they move the band
   // by at least edgeEndMove of R, and the band they place fits the floor's
-  // level (floorLevelSlack). An end further inside (the band placed far off
-  // by the floor's level where tall walls lean over the floor) still moves
-  // it when the ends lie 2 R apart within edgeEndFarTolerance of R (or 1 px).
+  // level (floorLevelFit, floorLevelSlack). An end further inside (the band
+  // placed far off by the floor's level where tall walls lean over the
+  // floor) still moves it when the ends lie 2 R apart within
+  // edgeEndFarTolerance of R (or 1 px).
   double edgeEndContrast = 3;
   double edgeEndInside = 0.2;
   double edgeEndTolerance = 0.25;
