@@ -1735,8 +1735,9 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     // open edges' ends agree with the floor's level about where it lies.
     const Point onCentre = pointAt((shut.a + shut.b) / 2, (open.a + open.b) / 2);
     // Arm k's tip, side along openAlong, from onCentre, in gradients f; < 0:
-    // none clear.
-    auto tipIn = [&](const Gradients& f, int k, double side) {
+    // none clear. *standsOut: the tip's gradient over the median of the
+    // gradients along the window searched.
+    auto tipIn = [&](const Gradients& f, int k, double side, double* standsOut) {
       const Point dir = openAlong * side;
       // The walk measured the arm from its own centre, which the closed
       // floor's placement since may have moved along the open arms. An arm
@@ -1783,6 +1784,8 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
       if (peak == 0 || peak + 1 == tipEdge.size() ||
           tipEdge[peak] < options.tipClarity * edgeLevel)
         return -1.0;
+      std::vector<float> about(tipEdge.begin(), tipEdge.end());
+      *standsOut = tipEdge[peak] / std::max(static_cast<double>(median(about)), 1e-9);
       // Between the samples: the parabola through the peak and its neighbours.
       const double before = tipEdge[peak - 1], top = tipEdge[peak],
                    after = tipEdge[peak + 1];
@@ -1791,13 +1794,18 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
       return length - reachTip + 0.5 * (static_cast<double>(peak) + offset);
     };
     // A tip this picture does not show may show in the second one (the
-    // warmth where the floor is as bright as the surround beyond the tip).
+    // warmth where the floor is as bright as the surround beyond the tip),
+    // if there it stands out of the gradients along the arm about it
+    // (tipStandsOut): where the second picture barely shows the arm, a
+    // faint step along its floor would pass for its tip.
     std::optional<Gradients> fineAlso;
     auto tipOf = [&](int k, double side) {
-      const double tip = tipIn(fine, k, side);
+      double standsOut = 0;
+      const double tip = tipIn(fine, k, side, &standsOut);
       if (tip >= 0 || also == nullptr) return tip;
       if (!fineAlso) fineAlso = gradientsOf(planeOf(also, width, height));
-      return tipIn(*fineAlso, k, side);
+      const double tipAlso = tipIn(*fineAlso, k, side, &standsOut);
+      return tipAlso >= 0 && standsOut >= options.tipStandsOut ? tipAlso : -1.0;
     };
     const double tipPlus = tipOf(1 + closed, 1);
     const double tipMinus = tipOf((3 + closed) % 4, -1);

@@ -242,6 +242,9 @@ struct MazeFitOptions {
   double tipClarity = 0.5;
   double tipMoveLeast = 1.5;
   double tipMoveMost = 1.25;
+  // A tip only the second picture shows (the warmth) is also at least
+  // tipStandsOut times the median of the gradients along the arm about it.
+  double tipStandsOut = 8;
   // With walls, the plus is turned to the open arms' floor edges' own line,
   // over up to openEdgePasses passes, each turning it by leastOpenEdgeTurn
   // to maxOpenEdgeTurn degrees (more: something else's line).

@@ -310,6 +310,31 @@ TEST(ScoreVideoAutoLabTest, WalksDeeperWaysWhereNoneOfTheStrongestMakesAPlus) {
   expectMazeOfTruth(scoreLabScene(scene, "gray-paint", &truth), truth, nullptr);
 }
 
+// Clear acrylic walls casting long shadows, a small warm picture, the
+// camera off the centre, in a lossy video: the floor's level and the open
+// edges' ends place the closed floor, and the gray levels show one open
+// arm's tip only. The warmth, which barely shows that arm (its edges a
+// sixth as strong), showed a faint step along its floor, 4 times the
+// gradients about it, which passed for the tip and moved the closed arms
+// 10 px (all but an R) across.
+TEST(ScoreVideoAutoLabTest, TakesATipFromTheWarmthOnlyWhereItStandsOut) {
+  LabScene scene = placedLabScene(80, 320, 240, -33.838, 144.025, 116.396, 11.146, 134.426);
+  scene.material = ArmMaterial::kAcrylic;
+  scene.wallHeight = 40.534;
+  scene.wallShadow = 0.593;
+  scene.darkAnimal = false;
+  scene.warm = true;
+  scene.unevenLight = 0.217;
+  scene.noise = 2.904;
+  scene.clutter = false;
+  scene.cameraX = 147.286;
+  scene.cameraY = 85.016;
+  scene.fps = 25;
+  scene.seconds = 30;
+  LabTruth truth;
+  expectMazeOfTruth(scoreLabScene(scene, "warm-tip", &truth), truth);
+}
+
 // An old capture card's non-square pixels: a 360 x 288 picture stored 320
 // wide, its pixels 9:8 as the stream states. Squeezed, the closed arms'
 // floor is 11 % narrower than the open arms', which passed for walls
