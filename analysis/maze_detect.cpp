@@ -2100,7 +2100,14 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
     const MazeFit& other = byColour.floorConfirmed ? byLevel : byColour;
     if (other.edgeClarity <= kClarityGain * confirmed.edgeClarity) return byColour.floorConfirmed;
   }
-  if (bothWalls && sameMaze && byLevel.floorChecked != byColour.floorChecked)
+  // So too where one reading sees the walls only widen the arms (painted
+  // walls of the floor's colour show no lines in the warmth), as long as
+  // both take the same pair for closed.
+  const bool samePair = std::abs(std::remainder(byLevel.angle - byColour.angle, 180.0)) <= 2;
+  const bool bothSeeWalls =
+      bothWalls || (samePair && byLevel.closedRule != kGuessedPair &&
+                    byColour.closedRule != kGuessedPair);
+  if (bothSeeWalls && sameMaze && byLevel.floorChecked != byColour.floorChecked)
     return byColour.floorChecked;
   // Wall lines in the warmth where the gray levels only see one pair's band
   // wider than the other's, at the same place: that band may be a wall's

@@ -335,6 +335,27 @@ TEST(ScoreVideoAutoLabTest, TakesATipFromTheWarmthOnlyWhereItStandsOut) {
   expectMazeOfTruth(scoreLabScene(scene, "warm-tip", &truth), truth);
 }
 
+// Painted walls of the floor's own colour, the camera off the centre, in a
+// lossy video: in the gray levels the walls' faces have the floor's level,
+// which places the closed floor 6 px off, and only one open arm's tip
+// shows. The warmth shows no wall lines (the walls only widen the closed
+// arms' band) but both tips, which place the floor where it lies: that
+// reading is taken, as one whose walls show lines would be.
+TEST(ScoreVideoAutoLabTest, TakesTheTipsOfAReadingInWhichTheWallsOnlyWidenTheArms) {
+  LabScene scene = placedLabScene(88, 720, 576, 82.69, 341.91, 268.4, 16.07, 238.46);
+  scene.material = ArmMaterial::kPainted;
+  scene.wallHeight = 49.41;
+  scene.warm = true;
+  scene.unevenLight = 0.2;
+  scene.noise = 3.71;
+  scene.cameraX = 411.77;
+  scene.cameraY = 316.15;
+  scene.fps = 30;
+  scene.seconds = 30;
+  LabTruth truth;
+  expectMazeOfTruth(scoreLabScene(scene, "painted-tips", &truth), truth, nullptr);
+}
+
 // An old capture card's non-square pixels: a 360 x 288 picture stored 320
 // wide, its pixels 9:8 as the stream states. Squeezed, the closed arms'
 // floor is 11 % narrower than the open arms', which passed for walls
