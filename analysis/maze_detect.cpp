@@ -1353,16 +1353,25 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
         continue;
       }
       // Refine the orientation by the best way's edges' sharpness, a tenth of
-      // a degree at a time.
-      double bestPhi = phi, bestSharp = -1;
-      for (int k = -12; k <= 12; ++k) {
-        const double sharp = sharpness(g, phi + 0.1 * k, crossOf(ways.front()), ways.front());
-        if (sharp > bestSharp) bestSharp = sharp, bestPhi = phi + 0.1 * k;
-      }
-      if (bestPhi != phi) {
+      // a degree at a time, 1.2 deg either way; again from there while the
+      // sharpest lies at the end of that reach. Clutter and a textured
+      // surround pull the gradients' directions a few degrees off the arms'.
+      double from = phi;
+      for (int round = 0; round < 3; ++round) {
+        const Cross cross = crossOf(ways.front());
+        int bestK = 0;
+        double bestSharp = -1;
+        for (int k = -12; k <= 12; ++k) {
+          const double sharp = sharpness(g, from + 0.1 * k, cross, ways.front());
+          if (sharp > bestSharp) bestSharp = sharp, bestK = k;
+        }
+        if (bestK == 0) break;
+        from += 0.1 * bestK;
         std::vector<Candidate> refined =
-            pairUp(g, bestPhi, 0, minWidth, maxWidth, options.widthTolerance, 1.5 / scale, limit);
-        if (!refined.empty()) ways = std::move(refined);
+            pairUp(g, from, 0, minWidth, maxWidth, options.widthTolerance, 1.5 / scale, limit);
+        if (refined.empty()) break;
+        ways = std::move(refined);
+        if (std::abs(bestK) < 12) break;
       }
       if (skewed) {
         ways = skewedWays(ways.front());

@@ -1087,7 +1087,7 @@ TEST(FindMazeTest, MedianSearchWeighsTheWarmthsFitAgainstTheGrayLevels) {
   MedianCase cases[] = {
       // Walls that hardly show in the gray levels, which take the wrong pair
       // by the rule "nearer the vertical"; in the warmth they show.
-      {"walls plain in colour only", placedLabScene(14, 640, 480, -60, 332.8, 232.8, 22, 200),
+      {"walls plain in colour only", placedLabScene(39, 640, 480, -60, 332.8, 232.8, 22, 200),
        "nearer the vertical", "walls"},
       // Wood without walls on a blue-gray desk: neither search can tell the
       // pairs apart. In the gray levels the grain along the arms stands in

@@ -356,6 +356,27 @@ TEST(ScoreVideoAutoLabTest, TakesTheTipsOfAReadingInWhichTheWallsOnlyWidenTheArm
   expectMazeOfTruth(scoreLabScene(scene, "painted-tips", &truth), truth, nullptr);
 }
 
+// A wall-less acrylic maze 10 deg off the vertical on a clouded surround,
+// cables about it, in a small lossy video: the gradients' directions put
+// the arms 3 deg off, farther than one refinement reaches (1.2 deg). The
+// arms were left 1.7 deg off and their centre 2 px, and the profiles
+// across them, summed along lines askew of them, made one pair 1.8 px
+// wider than the other, which can pass for walls widening the closed arms
+// (the wrong pair closed).
+TEST(ScoreVideoAutoLabTest, TurnsTheArmsFarEnoughOntoTheirEdges) {
+  LabScene scene =
+      placedLabScene(170, 360, 288, 9.8752304, 178.119909, 137.844205, 10.3803269, 118.56614);
+  scene.material = ArmMaterial::kAcrylic;
+  scene.wallHeight = 0;
+  scene.unevenLight = 0.496957373;
+  scene.noise = 2.30665045;
+  scene.platform = false;
+  scene.fps = 25;
+  scene.seconds = 30;
+  LabTruth truth;
+  expectMazeOfTruth(scoreLabScene(scene, "wall-less-turned", &truth), truth, "nearer the vertical");
+}
+
 // An old capture card's non-square pixels: a 360 x 288 picture stored 320
 // wide, its pixels 9:8 as the stream states. Squeezed, the closed arms'
 // floor is 11 % narrower than the open arms', which passed for walls
