@@ -2076,7 +2076,12 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
   // elsewhere (cables) may show "walls" more plainly than the maze does.
   // Nor are fits of unlike widths one floor: the narrower plus is a wall's
   // top and a floor edge, or the edge of its shadow, whose lines beside it
-  // stand out plainly; the wider is the maze.
+  // stand out plainly; the wider is the maze. All this holds unless one
+  // reading's open edges stand out of its floor's lines kFarClarityGain
+  // times as clearly as the other's: the other's open arms are the closed
+  // ones, their floor crossed by the walls' faces (or, in a dim picture's
+  // warmth a few levels deep, by the blocks its colour was coded in), and
+  // its "walls" lines beside the open arms.
   auto plainness = [](const MazeFit& f) {
     return f.wallEvidence[0] / std::max(f.wallEvidence[1], 1e-9);
   };
@@ -2084,8 +2089,10 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
     return *std::max_element(std::begin(f.armLength), std::end(f.armLength));
   };
   if (bothWalls && apart <= std::max(reach(byLevel), reach(byColour)) &&
-      std::abs(std::remainder(byLevel.angle - byColour.angle, 180.0)) > 45)
+      std::abs(std::remainder(byLevel.angle - byColour.angle, 180.0)) > 45) {
+    if (gain > kFarClarityGain || gain * kFarClarityGain < 1) return gain > 1;
     return similarWidth ? plainness(byColour) > plainness(byLevel) : byColour.r > byLevel.r;
+  }
   // A plus the gray levels show only with arms walked in the warmth, where
   // the warmth shows one whole by itself at the same place and about as
   // wide: its arms' own edges place it, where the gray levels' may be grain

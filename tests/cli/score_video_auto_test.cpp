@@ -377,6 +377,28 @@ TEST(ScoreVideoAutoLabTest, TurnsTheArmsFarEnoughOntoTheirEdges) {
   expectMazeOfTruth(scoreLabScene(scene, "wall-less-turned", &truth), truth, "nearer the vertical");
 }
 
+// Tall clear walls in dim light, in a lossy video: the gray levels see the
+// walls along the closed arms, and the warmth, a few levels deep and coded
+// in blocks, "walls" along the open arms about as plainly. Its open edges
+// (the closed arms' floor, crossed by the walls' faces and the blocks)
+// stand out of its floor's lines 2 times over, the gray levels' open
+// edges 78 times: the gray levels' pair is taken.
+TEST(ScoreVideoAutoLabTest, TakesTheWallsOfTheReadingWhoseOpenEdgesStandOutClearly) {
+  LabScene scene =
+      placedLabScene(139, 640, 480, 0, 290.888391, 235.614879, 14.9209634, 180.030163);
+  scene.material = ArmMaterial::kAcrylic;
+  scene.wallHeight = 71.9343405;
+  scene.light = 0.409319657;
+  scene.noise = 4.95999519;
+  scene.unevenLight = 0.121037461;
+  scene.clutter = false;
+  scene.platform = false;
+  scene.fps = 25;
+  scene.seconds = 30;
+  LabTruth truth;
+  expectMazeOfTruth(scoreLabScene(scene, "dim-clear-walls", &truth), truth);
+}
+
 // An old capture card's non-square pixels: a 360 x 288 picture stored 320
 // wide, its pixels 9:8 as the stream states. Squeezed, the closed arms'
 // floor is 11 % narrower than the open arms', which passed for walls
