@@ -1547,9 +1547,9 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     std::nth_element(inside.begin(), at90, inside.end());
     return std::min(sign * at(edges.a), -sign * at(edges.b)) / std::max(*at90, 1e-9);
   };
-  // With walls, the open arms' edges; where the pair is only guessed, the
-  // less clear of the two pairs.
-  if (wallLinesShow) fit.edgeClarity = clarity(closed == 0 ? 2 : 1);
+  // With walls (their lines or their width), the open arms' edges; where
+  // the pair is only guessed, the less clear of the two pairs.
+  if (wallLinesShow || widerFloor) fit.edgeClarity = clarity(closed == 0 ? 2 : 1);
   if (fit.closedRule == kGuessedPair) fit.edgeClarity = std::min(clarity(1), clarity(2));
   // Walls too thin to show lines of their own, which only widen the closed
   // arms' band, are as lopsided in perspective as walls that do (their
@@ -2135,6 +2135,15 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
     return true;
   const bool wallsOverGuess =
       byLevel.closedRule == kGuessedPair && byColour.closedRule == "walls";
+  // So too a band the gray levels see wider away from the warmth's walls:
+  // it may be a wall's top and the edge of its shadow, whose width tells
+  // the pairs apart no better than a guess.
+  const bool wallsOverBandElsewhere = byLevel.closedRule == "walls widen the arms" &&
+                                      byColour.closedRule == "walls" && !samePlace;
+  if (wallsOverBandElsewhere &&
+      (sameAngle ? gain > kFarClarityGain
+                 : apart <= r && turned <= kTurnedApart && gain > kFarClarityGain))
+    return true;
   if ((bothGuessed || bothWalls || wallsOverGuess) &&
       (sameAngle ? gain > (samePlace ? kClarityGain : kFarClarityGain)
                  : apart <= r && turned <= kTurnedApart && gain > kFarClarityGain))

@@ -399,6 +399,20 @@ TEST(ScoreVideoAutoLabTest, TakesTheWallsOfTheReadingWhoseOpenEdgesStandOutClear
   expectMazeOfTruth(scoreLabScene(scene, "dim-clear-walls", &truth), truth);
 }
 
+// Wood walls casting shadows, in a lossy video: in the gray levels the
+// strongest plus is a wall's top and the edges of shadows, 50 px off the
+// maze, whose pairs differ in width by 3 px, enough to pass for walls
+// widening the closed arms. The warmth shows the maze with its walls, its
+// open edges standing out of the floor's lines 100 times as clearly. The
+// exclude box stands where `--auto` leaves it, as in a lab's run.
+TEST(ScoreVideoAutoLabTest, TakesTheWarmthsWallsOverABandTheGrayLevelsSeeWiderElsewhere) {
+  LabScene scene = placedLabScene(35, 1280, 720, 30, 665.6, 349.2, 36, 320);
+  scene.wallShadow = 0.5;
+  scene.seconds = 30;
+  LabTruth truth;
+  expectMazeOfTruth(scoreLabScene(scene, "shadow-band", &truth, ExcludeBox{}), truth);
+}
+
 // An old capture card's non-square pixels: a 360 x 288 picture stored 320
 // wide, its pixels 9:8 as the stream states. Squeezed, the closed arms'
 // floor is 11 % narrower than the open arms', which passed for walls
