@@ -1731,7 +1731,12 @@ MazeFit fitInPicture(const uint8_t* gray, const uint8_t* also, int width, int he
     // Sharp ends that put the band where the floor's level does leave it
     // there: two readings agree, and the tips below may not (a lens that
     // bends the picture shortens the open arm further from its centre more).
-    const bool endsAgree = endsSharp && std::abs(move) <= options.edgeEndsAgree;
+    // Not ends that lie together inside R by more than edgeEndFarTolerance
+    // of it (or 1 px), where no corner of the floor is: a shadow over most
+    // of the closed floor makes them, about a band placed as wrongly.
+    const bool endsInside =
+        half - (endA + endB) / 2 > std::max(1.0, options.edgeEndFarTolerance * half);
+    const bool endsAgree = endsSharp && std::abs(move) <= options.edgeEndsAgree && !endsInside;
     // The open arms are as long as each other, and their tips lie on the
     // floor's level, where no wall leans over them. Where a wall leans over
     // the closed arms' floor (the camera beyond it), its top hides one of

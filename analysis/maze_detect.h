@@ -232,8 +232,9 @@ struct MazeFitOptions {
   double edgeEndTolerance = 0.25;
   double edgeEndFarTolerance = 0.08;
   double edgeEndMove = 0.1;
-  // Sharp ends within edgeEndsAgree px of the band the floor's level placed
-  // leave it there, whatever the open arms' tips say (below).
+  // Sharp ends within edgeEndsAgree px of the band the floor's level placed,
+  // unless both lie inside R by more than edgeEndFarTolerance of it (or
+  // 1 px), leave it there, whatever the open arms' tips say (below).
   double edgeEndsAgree = 1;
   // The open arms' tips place the centre between them where each shows at
   // least tipClarity of the strength of its arm's floor edges, they move

@@ -413,6 +413,28 @@ TEST(ScoreVideoAutoLabTest, TakesTheWarmthsWallsOverABandTheGrayLevelsSeeWiderEl
   expectMazeOfTruth(scoreLabScene(scene, "shadow-band", &truth, ExcludeBox{}), truth);
 }
 
+// Clear walls casting shadows over most of the closed floor, in a small
+// gray MPEG-4 video: the open edges' ends lie 1 px either side of the band
+// the floor's level places, but both 1.8 px inside R (7 px), where no
+// corner of the floor is. Such ends said the band was right and kept the
+// tips, both clear, from moving it 4.4 px (two thirds of R) where it lies.
+TEST(ScoreVideoAutoLabTest, LetsTheTipsMoveAFloorWhoseEdgesEndInsideIt) {
+  LabScene scene =
+      placedLabScene(135, 360, 288, 31.145383, 187.982281, 131.578485, 7.10820674, 105.88801);
+  scene.material = ArmMaterial::kAcrylic;
+  scene.wallHeight = 31.6391915;
+  scene.wallShadow = 0.433419109;
+  scene.noise = 2.01033063;
+  scene.unevenLight = 0.206307296;
+  scene.gray = true;
+  scene.clutter = false;
+  scene.codec = FixtureCodec::kMpeg4Avi;
+  scene.fps = 30;
+  scene.seconds = 30;
+  LabTruth truth;
+  expectMazeOfTruth(scoreLabScene(scene, "shadowed-floor", &truth), truth);
+}
+
 // An old capture card's non-square pixels: a 360 x 288 picture stored 320
 // wide, its pixels 9:8 as the stream states. Squeezed, the closed arms'
 // floor is 11 % narrower than the open arms', which passed for walls
