@@ -2140,16 +2140,12 @@ bool coloursWin(const MazeFit& byLevel, const MazeFit& byColour) {
     return true;
   const bool wallsOverGuess =
       byLevel.closedRule == kGuessedPair && byColour.closedRule == "walls";
-  // So too a band the gray levels see wider away from the warmth's walls:
-  // it may be a wall's top and the edge of its shadow, whose width tells
-  // the pairs apart no better than a guess.
+  // A band the gray levels see wider away from the warmth's walls counts as
+  // a guess: it may be a wall's top and the edge of its shadow, whose width
+  // tells the pairs apart no better.
   const bool wallsOverBandElsewhere = byLevel.closedRule == "walls widen the arms" &&
                                       byColour.closedRule == "walls" && !samePlace;
-  if (wallsOverBandElsewhere &&
-      (sameAngle ? gain > kFarClarityGain
-                 : apart <= r && turned <= kTurnedApart && gain > kFarClarityGain))
-    return true;
-  if ((bothGuessed || bothWalls || wallsOverGuess) &&
+  if ((bothGuessed || bothWalls || wallsOverGuess || wallsOverBandElsewhere) &&
       (sameAngle ? gain > (samePlace ? kClarityGain : kFarClarityGain)
                  : apart <= r && turned <= kTurnedApart && gain > kFarClarityGain))
     return true;
