@@ -262,7 +262,9 @@ void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) 
                 result.mazeFound ? " (found)" : "");
   lines.push_back(text);
   if (b.angle != 0 || b.skew != 0) {
-    std::snprintf(text, sizeof text, "Maze angle %.1f deg", b.angle);
+    double shown = std::round(10 * b.angle) / 10;
+    if (shown == 0) shown = 0;  // not "-0.0" for a small angle below 0
+    std::snprintf(text, sizeof text, "Maze angle %.1f deg", shown);
     lines.push_back(text);
   }
   if (b.skew != 0) {

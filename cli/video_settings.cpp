@@ -561,6 +561,7 @@ std::string wholeProblem(long min, long max, const std::string& text) {
 }
 
 std::string plainNumber(double value) {
+  if (value == 0) value = 0;  // -0, as rounding a small negative value gives, is written 0
   char text[64];
   for (int decimals = 0; decimals <= 32; ++decimals) {
     std::snprintf(text, sizeof text, "%.*f", decimals, value);

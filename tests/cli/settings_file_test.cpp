@@ -137,6 +137,9 @@ TEST(ScorerCsvTest, SettingsWriteBackAsTheyAreRead) {
     ASSERT_TRUE(start.parse(seconds, &o, &problem)) << problem;
     EXPECT_EQ(value(settingValues(o), "start"), seconds);
   }
+  // A found angle that rounds to 0 from below is written 0, not "-0".
+  o.settings.angle = -0.0;
+  EXPECT_EQ(value(settingValues(o), "angle"), "0");
 }
 
 TEST_F(ScorerSettingsTest, RowsOverTheCommandLineOverTheDefaults) {
