@@ -265,8 +265,10 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
         message(error);
         outputFailed = true;
       }
-      if (result.ok() && !outputs[i].plot.empty() &&
-          !writePlot(outputs[i].plot, result, &error)) {
+      // A video that failed once its picture was read gets a plot too: the
+      // picture and why, to give by hand what was not found.
+      const bool drawn = result.ok() || !result.frame.empty();
+      if (drawn && !outputs[i].plot.empty() && !writePlot(outputs[i].plot, result, &error)) {
         message(error);
         outputFailed = true;
       }

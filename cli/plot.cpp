@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "analysis/maze_layout.h"
@@ -205,6 +206,102 @@ void drawText(cairo_t* cr, double x, double y, const std::string& text) {
   cairo_show_text(cr, text.c_str());
 }
 
+// The boundary a video was scored with, a line each for X0, Y0 and R, the
+// angle and the skew.
+void addMazeLines(const VideoResult& result, std::vector<std::string>* lines) {
+  char text[128];
+  const AnalysisSettings& b = result.scoredWith.settings;
+  std::snprintf(text, sizeof text, "Maze X0 %d, Y0 %d, R %d%s", truncateValue(b.boundaryX0),
+                truncateValue(b.boundaryY0), truncateValue(b.boundaryR),
+                result.mazeFound ? " (found)" : "");
+  lines->push_back(text);
+  if (b.angle != 0 || b.skew != 0) {
+    double shown = std::round(10 * b.angle) / 10;
+    if (shown == 0) shown = 0;  // not "-0.0" for a small angle below 0
+    std::snprintf(text, sizeof text, "Maze angle %.1f deg", shown);
+    lines->push_back(text);
+  }
+  if (b.skew != 0) {
+    std::snprintf(text, sizeof text, "Arms meet %.1f deg off square", b.skew);
+    lines->push_back(text);
+  }
+}
+
+// Whether the regions drawn are the maze's: not where it was to be found and
+// was not.
+bool mazeKnown(const VideoResult& result) {
+  return !result.scoredWith.autoMaze || result.mazeFound;
+}
+
+// text broken at spaces into lines no wider than width in cr's font.
+std::vector<std::string> wrapped(cairo_t* cr, const std::string& text, double width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    const std::string longer = line.empty() ? word : line + " " + word;
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, longer.c_str(), &extents);
+    if (!line.empty() && extents.x_advance > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+    at = end + 1;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// What to give by hand, by the kind of failure; empty where nothing helps.
+const char* failureHint(const std::string& status) {
+  if (status.rfind("no maze found", 0) == 0) {
+    return "The picture is the one the maze was searched in. Give the maze by hand: --x0, "
+           "--y0 and --r in pixels of this frame (from its top left corner), and --angle.";
+  }
+  if (status.rfind("no animal found", 0) == 0) {
+    return "Give --pixel-threshold and --pixel-count-threshold by hand, and --animal bright or "
+           "dark.";
+  }
+  if (status.rfind("tracking unsure", 0) == 0) {
+    return "The track shows what the measured thresholds followed. Give --pixel-threshold and "
+           "--pixel-count-threshold by hand, after a look at the trace.";
+  }
+  return "";
+}
+
+// A video not scored: why, and what to give by hand.
+void drawFailurePanel(cairo_t* cr, const VideoResult& result, double left, double top) {
+  const double width = kPanelWidth - 24;
+  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+  cairo_set_font_size(cr, 14);
+  drawText(cr, left, top + 16, "Not scored");
+  cairo_set_font_size(cr, 13);
+  double y = top + 44;
+  for (const std::string& line : wrapped(cr, result.status(), width)) {
+    drawText(cr, left, y, line);
+    y += 18;
+  }
+  std::vector<std::string> lines;
+  if (mazeKnown(result)) addMazeLines(result, &lines);
+  y += 10;
+  for (const std::string& line : lines) {
+    drawText(cr, left, y, line);
+    y += 20;
+  }
+  cairo_set_font_size(cr, 11);
+  cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+  y += 10;
+  for (const std::string& line : wrapped(cr, failureHint(result.status()), width)) {
+    drawText(cr, left, y, line);
+    y += 16;
+  }
+}
+
 // Bars of the time per region, then the scores.
 void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) {
   double regionTime[kRegionCount] = {};
@@ -256,21 +353,7 @@ void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) 
     std::snprintf(text, sizeof text, "Unreadable steps: %d", result.unreadSteps);
     lines.push_back(text);
   }
-  const AnalysisSettings& b = result.scoredWith.settings;
-  std::snprintf(text, sizeof text, "Maze X0 %d, Y0 %d, R %d%s", truncateValue(b.boundaryX0),
-                truncateValue(b.boundaryY0), truncateValue(b.boundaryR),
-                result.mazeFound ? " (found)" : "");
-  lines.push_back(text);
-  if (b.angle != 0 || b.skew != 0) {
-    double shown = std::round(10 * b.angle) / 10;
-    if (shown == 0) shown = 0;  // not "-0.0" for a small angle below 0
-    std::snprintf(text, sizeof text, "Maze angle %.1f deg", shown);
-    lines.push_back(text);
-  }
-  if (b.skew != 0) {
-    std::snprintf(text, sizeof text, "Arms meet %.1f deg off square", b.skew);
-    lines.push_back(text);
-  }
+  addMazeLines(result, &lines);
   if (!result.whole()) lines.push_back(result.status());
   cairo_set_font_size(cr, 13);
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -317,11 +400,15 @@ bool writePlot(const std::string& path, const VideoResult& result, std::string* 
   cairo_set_source_surface(cr.get(), frame.get(), 0, 0);
   cairo_paint(cr.get());
   drawHeatMap(cr.get(), result, options.settings);
-  drawRegions(cr.get(), result, options.settings);
+  if (mazeKnown(result)) drawRegions(cr.get(), result, options.settings);
   drawTrack(cr.get(), result, options.settings);
   cairo_restore(cr.get());
 
-  drawPanel(cr.get(), result, result.width + 16, kHeaderHeight);
+  if (result.ok()) {
+    drawPanel(cr.get(), result, result.width + 16, kHeaderHeight);
+  } else {
+    drawFailurePanel(cr.get(), result, result.width + 16, kHeaderHeight);
+  }
   cr.reset();
   cairo_surface_flush(surface.get());
 

@@ -8,7 +8,9 @@
 
 // Writes the picture of result (scored with keepSteps and keepFrame) as a
 // PNG file at path, through a temporary file, with the regions of the
-// boundary it was scored with. False with *error set on failure.
+// boundary it was scored with. A result that failed after its frame was kept
+// gets the frame, the regions where the maze was known, and the reason in
+// place of the scores. False with *error set on failure.
 bool writePlot(const std::string& path, const VideoResult& result, std::string* error);
 
 // Frees the drawing library's caches of fonts and patterns. For the end of a

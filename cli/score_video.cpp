@@ -374,6 +374,9 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
                                      ? excludedPixels(options.excludeBox, tracker.width,
                                                       tracker.height)
                                      : ExcludedPixels{};
+  // Kept before the maze is searched: a video whose maze is not found gets
+  // the picture it was searched in, to give the maze by hand from.
+  if (options.keepFrame) result.frame.assign(shown, shown + tracker.byteCount);
   if (options.autoMaze) {
     // rgbBuf holds the last frame sampled for the median.
     std::vector<uint8_t> warmthMedian(static_cast<size_t>(warmth.pixels()));
@@ -406,7 +409,6 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     result.mazeFound = true;
     result.closedRule = maze.closedRule;
   }
-  if (options.keepFrame) result.frame.assign(shown, shown + tracker.byteCount);
 
   // The animal against the background, where it can be counted; with a
   // median background, measured also where every value is given, to find

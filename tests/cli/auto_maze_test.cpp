@@ -5,7 +5,9 @@
 // was found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -180,6 +182,35 @@ TEST_F(ScorerAutoMazeTest, NoMazeFailsWithTheReason) {
   EXPECT_FALSE(r.mazeFound);
   EXPECT_EQ(r.error.rfind("no maze found: ", 0), 0u) << r.error;
   EXPECT_GT(r.error.size(), std::string("no maze found: ").size());
+}
+
+// A video whose maze is not found still gets its plot: the picture searched,
+// beside the reason, to give the maze from by hand. A video never read gets
+// none.
+TEST_F(ScorerAutoMazeTest, VideoWithoutAMazeFoundIsPlottedWithTheReason) {
+  Options options;
+  options.videos = {path("no-maze.avi"), path("never-written.avi")};
+  options.scoring = automatic(smallOptions());
+  options.plotDir = path("unfound-plots");
+  options.quiet = true;
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(runBatch(options, out, err), kExitSomeFailed);
+  std::fclose(out);
+  std::fclose(err);
+  const std::string png = readAll(path("unfound-plots/no-maze.png"));
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  // The header's size: the frame beside the panel, under the file name.
+  auto word = [&png](size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(png[at + i]);
+    return value;
+  };
+  const MazeScene scene = smallScene();
+  EXPECT_EQ(word(16), static_cast<uint32_t>(scene.width + 330));
+  EXPECT_EQ(word(20), static_cast<uint32_t>(std::max(scene.height, 420) + 30));
+  EXPECT_FALSE(fs::exists(path("unfound-plots/never-written.png")));
 }
 
 TEST_F(ScorerAutoMazeTest, SearchesTheBackgroundFrameElseTheFirst) {
