@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "analysis/frame_tracker.h"
-#include "analysis/maze_detect.h"
+#include "analysis/maze/find.h"
 #include "analysis/maze_layout.h"
 #include "analysis/pipeline.h"
 #include "analysis/truncate.h"
@@ -383,7 +383,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     if (warmth.count() > 0) warmth.median(warmthMedian.data());
     if (!blanked.empty() && warmth.count() > 0)
       warmthMedian = withBoxFilled(warmthMedian.data(), tracker.width, tracker.height, blanked);
-    const MazeFit maze =
+    result.maze =
         picture.empty()
             ? findMaze(shown, tracker.width, tracker.height)
             : findMazeInMedian(
@@ -391,6 +391,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
                       .data(),
                   warmth.count() > 0 ? warmthMedian.data() : nullptr, tracker.rgbBuf.get(),
                   tracker.width, tracker.height);
+    const MazeFit& maze = result.maze;
     if (!maze.found) {
       result.error = "no maze found: " + maze.reason;
       return result;
@@ -407,7 +408,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     settings.armLength =
         std::ceil(*std::max_element(maze.armLength, maze.armLength + kRegionCount - 1));
     result.mazeFound = true;
-    result.closedRule = maze.closedRule;
+    result.closedRule = pairRuleName(maze.closedBy);
   }
 
   // The animal against the background, where it can be counted; with a

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/maze/find.h"
 #include "analysis/recording_run.h"
 #include "analysis/scene_model.h"
 #include "analysis/settings.h"
@@ -110,9 +111,12 @@ struct VideoResult {
   // Pixels of the median background mended where it held an animal resting
   // for over half the span (mendRestingAnimal); -1 when not looked for.
   int64_t restMended = -1;
-  // autoMaze: what told the closed arms from the open ones, "walls" or
-  // "nearer the vertical"; empty when no maze was found.
+  // autoMaze: what told the closed arms from the open ones
+  // (pairRuleName); empty when no maze was found.
   std::string closedRule;
+  // autoMaze: the finder's answer, found or not (its confidence, evidence
+  // and, when unsure, its best guess); empty before the search.
+  MazeFit maze;
   RunScores scores;            // the run's outputs; meaningful when error is empty
   int unreadSteps = 0;         // steps whose frame could not be read (counted as nothing)
   int analysedSteps = 0;       // steps whose frame was read and analysed

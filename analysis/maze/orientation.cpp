@@ -1,0 +1,191 @@
+#include "analysis/maze/orientation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr int kBins = 360;  // half a degree each over half a turn
+
+cv::Mat matOf(const Grid<float>& g) {
+  return cv::Mat(g.height, g.width, CV_32F, const_cast<float*>(g.cells.data()));
+}
+
+template <typename T>
+Grid<T> gridOf(const cv::Mat& m) {
+  Grid<T> g(m.cols, m.rows);
+  for (int y = 0; y < m.rows; ++y) {
+    const T* from = m.ptr<T>(y);
+    std::copy(from, from + m.cols, g.row(y));
+  }
+  return g;
+}
+
+// The gradient-direction histogram of a plane over half a turn (the
+// direction of the normal, degrees times two), smoothed.
+std::vector<double> directionHistogram(const MazePlane& plane, double gate) {
+  const cv::Mat work = matOf(plane.work);
+  cv::Mat gx, gy;
+  cv::Sobel(work, gx, CV_32F, 1, 0, 3, 1.0 / 8, 0, cv::BORDER_REPLICATE);
+  cv::Sobel(work, gy, CV_32F, 0, 1, 3, 1.0 / 8, 0, cv::BORDER_REPLICATE);
+  std::vector<double> hist(kBins);
+  for (int y = 1; y + 1 < gx.rows; ++y) {
+    const float* rx = gx.ptr<float>(y);
+    const float* ry = gy.ptr<float>(y);
+    for (int x = 1; x + 1 < gx.cols; ++x) {
+      const double m = std::hypot(rx[x], ry[x]);
+      if (m < gate) continue;
+      double bin = std::fmod(std::atan2(ry[x], rx[x]) * 180 / kPi + 360, 180.0) * 2;
+      const int lo = static_cast<int>(bin) % kBins;
+      bin -= std::floor(bin);
+      hist[static_cast<size_t>(lo)] += m * (1 - bin);
+      hist[static_cast<size_t>((lo + 1) % kBins)] += m * bin;
+    }
+  }
+  std::vector<double> smooth(kBins);
+  for (int i = 0; i < kBins; ++i)
+    for (int d = -6; d <= 6; ++d)
+      smooth[static_cast<size_t>(i)] +=
+          std::exp(-d * d / 8.0) * hist[static_cast<size_t>((i + d + kBins) % kBins)];
+  return smooth;
+}
+
+// Resamples levels (CV_32F) so that cell (a, b) holds the level at the
+// point p with p . nA - offA = a + 0.5 and p . nB - offB = b + 0.5, p in
+// the levels' continuous coordinates times scale.
+AlignedFrame resampled(const cv::Mat& levels, double levelScale, const PlusOrientation& o,
+                       PlaneKind kind, double loA, double hiA, double loB, double hiB) {
+  AlignedFrame f;
+  f.orientation = o;
+  f.kind = kind;
+  f.scale = levelScale;
+  const double a1 = o.normalA * kPi / 180, b1 = o.normalB * kPi / 180;
+  f.nA = {std::cos(a1), std::sin(a1)};
+  f.nB = {std::cos(b1), std::sin(b1)};
+  f.offA = std::floor(loA) - 2;
+  f.offB = std::floor(loB) - 2;
+  const int cols = static_cast<int>(std::ceil(hiA - f.offA)) + 2;
+  const int rows = static_cast<int>(std::ceil(hiB - f.offB)) + 2;
+  // Cell index = n . (pixel index + 0.5) - off - 0.5, the levels' pixels
+  // being picture pixels.
+  const cv::Mat m = (cv::Mat_<double>(2, 3) << f.nA.x, f.nA.y,
+                     0.5 * (f.nA.x + f.nA.y) - f.offA - 0.5, f.nB.x, f.nB.y,
+                     0.5 * (f.nB.x + f.nB.y) - f.offB - 0.5);
+  cv::Mat aligned, valid, ga, gb;
+  cv::warpAffine(levels, aligned, m, cv::Size(cols, rows), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  const cv::Mat ones(levels.size(), CV_8U, cv::Scalar(1));
+  cv::warpAffine(ones, valid, m, cv::Size(cols, rows), cv::INTER_NEAREST, cv::BORDER_CONSTANT,
+                 cv::Scalar(0));
+  cv::erode(valid, valid, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+  cv::Sobel(aligned, ga, CV_32F, 1, 0, 3, 1.0 / 8, 0, cv::BORDER_REPLICATE);
+  cv::Sobel(aligned, gb, CV_32F, 0, 1, 3, 1.0 / 8, 0, cv::BORDER_REPLICATE);
+  f.level = gridOf<float>(aligned);
+  f.ga = gridOf<float>(ga);
+  f.gb = gridOf<float>(gb);
+  f.valid = gridOf<uint8_t>(valid);
+  // The flat areas' noise: the median gradient over the picture's cells.
+  std::vector<float> sizes;
+  sizes.reserve(f.valid.cells.size());
+  for (size_t i = 0; i < f.valid.cells.size(); ++i)
+    if (f.valid.cells[i] != 0) sizes.push_back(std::hypot(f.ga.cells[i], f.gb.cells[i]));
+  if (!sizes.empty()) {
+    const auto middle = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
+    std::nth_element(sizes.begin(), middle, sizes.end());
+    f.noise = *middle;
+  }
+  return f;
+}
+
+}  // namespace
+
+PicturePoint AlignedFrame::toPicture(double a, double b) const {
+  const double ra = a + offA, rb = b + offB;
+  const double det = nA.x * nB.y - nA.y * nB.x;
+  return {(ra * nB.y - nA.y * rb) / det, (nA.x * rb - nB.x * ra) / det};
+}
+
+std::vector<PlusOrientation> plusOrientations(const MazePlane& plane,
+                                              const MazeTuning::Orientations& tuning) {
+  std::vector<PlusOrientation> out;
+  if (plane.work.width < 3 || plane.work.height < 3) return out;
+  const std::vector<double> hist =
+      directionHistogram(plane, std::max(0.5, tuning.gradientGate * plane.noise));
+  auto at = [&](double degrees) {
+    const double bin = std::fmod(std::fmod(degrees, 180.0) + 180, 180.0) * 2;
+    return hist[static_cast<size_t>(std::lround(bin)) % kBins];
+  };
+  // Folded to a quarter turn, the two axes of a square plus share a bin.
+  constexpr int kFolded = kBins / 2;
+  std::vector<double> folded(kFolded);
+  for (int i = 0; i < kFolded; ++i)
+    folded[static_cast<size_t>(i)] =
+        hist[static_cast<size_t>(i)] + hist[static_cast<size_t>(i + kFolded)];
+  const double top = *std::max_element(folded.begin(), folded.end());
+  if (!(top > 0)) return out;
+  std::vector<std::pair<double, double>> peaks;  // height, degrees
+  for (int i = 0; i < kFolded; ++i) {
+    const double l = folded[static_cast<size_t>((i + kFolded - 1) % kFolded)];
+    const double c = folded[static_cast<size_t>(i)];
+    const double r = folded[static_cast<size_t>((i + 1) % kFolded)];
+    if (c > l && c >= r && c >= tuning.leastPeak * top) peaks.push_back({c, i / 2.0});
+  }
+  std::sort(peaks.begin(), peaks.end(), [](auto& x, auto& y) { return x.first > y.first; });
+  // Each axis at its own peak about the folded one: the pairs of a skewed
+  // plus peak apart.
+  auto peakNear = [&](double around, double reach) {
+    double best = around, height = -1;
+    for (double d = around - reach; d <= around + reach + 1e-9; d += 0.5)
+      if (at(d) > height) height = at(d), best = d;
+    return best;
+  };
+  for (const auto& [weight, degrees] : peaks) {
+    if (static_cast<int>(out.size()) >= tuning.most) break;
+    PlusOrientation o;
+    o.normalA = peakNear(degrees, tuning.peakReach);
+    o.normalB = peakNear(o.normalA + 90, tuning.maxSkew);
+    o.weight = weight;
+    out.push_back(o);
+  }
+  return out;
+}
+
+AlignedFrame alignedFrame(const MazePlane& plane, const PlusOrientation& o) {
+  const double a1 = o.normalA * kPi / 180, b1 = o.normalB * kPi / 180;
+  const PicturePoint nA{std::cos(a1), std::sin(a1)}, nB{std::cos(b1), std::sin(b1)};
+  double loA = 1e18, hiA = -1e18, loB = 1e18, hiB = -1e18;
+  const double w = plane.work.width, h = plane.work.height;
+  for (const PicturePoint c : {PicturePoint{0, 0}, PicturePoint{w, 0}, PicturePoint{0, h},
+                               PicturePoint{w, h}}) {
+    loA = std::min(loA, c.x * nA.x + c.y * nA.y), hiA = std::max(hiA, c.x * nA.x + c.y * nA.y);
+    loB = std::min(loB, c.x * nB.x + c.y * nB.y), hiB = std::max(hiB, c.x * nB.x + c.y * nB.y);
+  }
+  return resampled(matOf(plane.work), plane.scale, o, plane.kind, loA, hiA, loB, hiB);
+}
+
+AlignedFrame alignedFullFrame(const MazePlane& plane, const PlusOrientation& o,
+                              PicturePoint centre, double reach, double sigma) {
+  const double a1 = o.normalA * kPi / 180, b1 = o.normalB * kPi / 180;
+  const PicturePoint nA{std::cos(a1), std::sin(a1)}, nB{std::cos(b1), std::sin(b1)};
+  const cv::Mat full8(plane.full.height, plane.full.width, CV_8U,
+                      const_cast<uint8_t*>(plane.full.cells.data()));
+  cv::Mat full;
+  full8.convertTo(full, CV_32F);
+  if (sigma > 0) cv::GaussianBlur(full, full, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+  // The frame covers the picture within reach of the centre, no more.
+  const double w = plane.full.width, h = plane.full.height;
+  double loA = 1e18, hiA = -1e18, loB = 1e18, hiB = -1e18;
+  for (const PicturePoint c : {PicturePoint{0, 0}, PicturePoint{w, 0}, PicturePoint{0, h},
+                               PicturePoint{w, h}}) {
+    loA = std::min(loA, c.x * nA.x + c.y * nA.y), hiA = std::max(hiA, c.x * nA.x + c.y * nA.y);
+    loB = std::min(loB, c.x * nB.x + c.y * nB.y), hiB = std::max(hiB, c.x * nB.x + c.y * nB.y);
+  }
+  const double ca = centre.x * nA.x + centre.y * nA.y, cb = centre.x * nB.x + centre.y * nB.y;
+  loA = std::max(loA, ca - reach), hiA = std::min(hiA, ca + reach);
+  loB = std::max(loB, cb - reach), hiB = std::min(hiB, cb + reach);
+  if (!(hiA > loA) || !(hiB > loB)) loA = hiA = ca, loB = hiB = cb;
+  return resampled(full, 1, o, plane.kind, loA, hiA, loB, hiB);
+}
