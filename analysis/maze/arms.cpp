@@ -187,13 +187,23 @@ std::optional<double> armTip(const AlignedFrame& frame, const ArmPath& path, dou
   const double to = path.centre + path.direction * (length + 2 * r + 2);
   const int first = static_cast<int>(std::floor(std::min(from, to)));
   const int last = static_cast<int>(std::ceil(std::max(from, to)));
+  // The window, cut where the picture ends.
   std::vector<double> steps;
+  int firstKept = first;
   for (int j = first; j <= last; ++j) {
     double sum = 0;
-    for (int k = acrossLo; k <= acrossHi; ++k) {
+    bool inside = true;
+    for (int k = acrossLo; k <= acrossHi && inside; ++k) {
       const std::optional<float> v = cells.alongAt(j, k);
-      if (!v) return std::nullopt;  // the frame's edge: no tip to see
-      sum += sign * *v;
+      inside = v.has_value();
+      if (inside) sum += sign * *v;
+    }
+    if (!inside) {
+      if (steps.empty()) {
+        firstKept = j + 1;
+        continue;
+      }
+      break;
     }
     steps.push_back(sum / (acrossHi - acrossLo + 1));
   }
@@ -209,6 +219,6 @@ std::optional<double> armTip(const AlignedFrame& frame, const ArmPath& path, dou
   const double den = l - 2 * c + rr;
   const double offset = den < 0 ? std::clamp(0.5 * (l - rr) / den, -0.5, 0.5) : 0;
   // The step's place in continuous cells, then its distance from the centre.
-  const double at = first + static_cast<double>(best) + offset + 0.5;
+  const double at = firstKept + static_cast<double>(best) + offset + 0.5;
   return path.direction * (at - path.centre);
 }

@@ -1,19 +1,50 @@
 #include "analysis/maze/choice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 namespace {
 
-// The most confident reading's index (the higher score between equals).
+// How the closed floor was placed, best first: two measures agreeing, one,
+// the band's middle.
+int floorRank(FloorRule rule) {
+  switch (rule) {
+    case FloorRule::kStripAndTips:
+    case FloorRule::kEndsAndStrip: return 0;
+    case FloorRule::kTips:
+    case FloorRule::kFloorStrip:
+    case FloorRule::kOpenEdgeEnds: return 1;
+    case FloorRule::kBandMiddle: return 2;
+  }
+  return 2;
+}
+
+// How far the open pair's band runs beyond the strip R was taken from: an
+// open arm is its floor alone, so a wider band means the strip was a line
+// on the floor (grain) rather than its edges.
+double openExcess(const MazeReading& r) {
+  const int open = r.pair.closed == 0 ? 1 : 0;
+  const Strip& strip = open == 0 ? r.cross.a : r.cross.b;
+  return r.pair.band[open].half() / std::max(1e-9, strip.half());
+}
+
+// Whether reading x is better than y: more confident; between equals, its
+// floor placed by more measures, its R the open arms' whole floor, its
+// score higher (scores of one plane compare).
+bool better(const MazeReading& x, const MazeReading& y) {
+  if (x.confidence != y.confidence) return x.confidence > y.confidence;
+  if (floorRank(x.floor.rule) != floorRank(y.floor.rule))
+    return floorRank(x.floor.rule) < floorRank(y.floor.rule);
+  if (std::abs(openExcess(x) - openExcess(y)) > 0.02) return openExcess(x) < openExcess(y);
+  return x.cross.score > y.cross.score;
+}
+
+// The best reading's index.
 int mostConfident(const std::vector<MazeReading>& readings) {
   int best = 0;
-  for (size_t i = 1; i < readings.size(); ++i) {
-    const MazeReading& r = readings[i];
-    const MazeReading& b = readings[static_cast<size_t>(best)];
-    if (r.confidence > b.confidence || (r.confidence == b.confidence && r.cross.score > b.cross.score))
-      best = static_cast<int>(i);
-  }
+  for (size_t i = 1; i < readings.size(); ++i)
+    if (better(readings[i], readings[static_cast<size_t>(best)])) best = static_cast<int>(i);
   return best;
 }
 

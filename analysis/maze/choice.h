@@ -7,7 +7,9 @@
 // order (kChoiceRules), the first that applies choosing:
 //   - one plane reads a plus ("one plane");
 //   - every plane that reads one confidently reads the same plus, and the
-//     most confident reading is taken ("planes agree");
+//     most confident reading is taken ("planes agree"); between readings
+//     as confident, the one whose floor more measures placed, then the one
+//     whose R spans the open arms' whole floor;
 //   - two planes read different pluses confidently: the most confident is
 //     taken, and the other named, for neither can be trusted ("planes
 //     disagree").

@@ -35,6 +35,7 @@ double crossScore(const CrossReading& c, const MazeTuning::Crosses& tuning) {
   double evidence[4], sorted[4];
   for (int k = 0; k < 4; ++k) {
     if (c.arms[k].shown < tuning.minArmShown * r) return 0;
+    if (c.arms[k].length > tuning.maxArmLength * r) return 0;
     evidence[k] = sorted[k] = c.arms[k].evidence;
   }
   std::sort(sorted, sorted + 4);

@@ -6,8 +6,9 @@
 // arm counting at most longArmCap times the median arm (a table's edge
 // that runs on to the frame is no longer an arm for it), less where the two
 // strips' widths differ (the arms of a plus are about as wide). A cross
-// with an arm that shows its edges over less than minArmShown half-widths
-// is no plus.
+// with an arm that shows its edges over less than minArmShown half-widths,
+// or that runs on for more than maxArmLength (two cables crossing), is no
+// plus.
 #include <vector>
 
 #include "analysis/maze/arms.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -40,12 +39,16 @@ class Search {
     FrameStrips strips;
   };
 
-  // The frame of plane p along orientation o, made the first time.
+  // The frame of plane p along orientation o, made the first time (its
+  // cells made again where they were let go).
   int frameOf(int p, const PlusOrientation& o) {
     for (size_t i = 0; i < frames_.size(); ++i)
       if (frames_[i].plane == p && frames_[i].frame.orientation.normalA == o.normalA &&
-          frames_[i].frame.orientation.normalB == o.normalB)
+          frames_[i].frame.orientation.normalB == o.normalB) {
+        if (frames_[i].frame.valid.cells.empty())
+          frames_[i].frame = alignedFrame(planes_[static_cast<size_t>(p)], o);
         return static_cast<int>(i);
+      }
     const MazePlane& plane = planes_[static_cast<size_t>(p)];
     Entry e;
     e.plane = p;
@@ -62,9 +65,14 @@ class Search {
     for (size_t p = 0; p < planes_.size(); ++p)
       for (const PlusOrientation& o : plusOrientations(planes_[p], tuning_.orientations)) {
         const int f = frameOf(static_cast<int>(p), o);
-        const Entry& e = frames_[static_cast<size_t>(f)];
+        Entry& e = frames_[static_cast<size_t>(f)];
         std::vector<CrossReading> found = crossesIn(e.frame, f, e.strips, tuning_);
         crosses_.insert(crosses_.end(), found.begin(), found.end());
+        // Its cells are made again if a reading needs them: most
+        // orientations are a table's or a frame's, and their frames large.
+        e.frame.ga = Grid<float>();
+        e.frame.gb = Grid<float>();
+        e.frame.valid = Grid<uint8_t>();
       }
     std::stable_sort(crosses_.begin(), crosses_.end(),
                      [](const CrossReading& x, const CrossReading& y) { return x.score > y.score; });
@@ -88,6 +96,7 @@ class Search {
   // The cross with its pair told and its floor placed.
   MazeReading readingOf(const CrossReading& c) {
     const int planeIndex = entry(c.frame).plane;
+    frameOf(planeIndex, entry(c.frame).frame.orientation);  // its cells again
     const PlusOrientation o = entry(c.frame).frame.orientation;
     std::vector<int> views;
     for (size_t q = 0; q < planes_.size(); ++q) views.push_back(frameOf(static_cast<int>(q), o));
@@ -212,12 +221,6 @@ MazeFit searchPlanesFor(std::vector<MazePlane> planes, const MazeTuning& tuning)
     if (std::find(planesRead.begin(), planesRead.end(), p) != planesRead.end()) continue;
     planesRead.push_back(p);
     readings.push_back(search.readingOf(c));
-    if (std::getenv("VX_DEBUG")) {
-      const MazeReading& r = readings.back();
-      std::fprintf(stderr, "DBG reading %s centre %.1f %.1f r %.1f score %.0f strips %.1f %.1f ratio %.2f pair %d\n",
-                   planeName(r.plane), r.centre.x, r.centre.y, r.r, c.score,
-                   c.a.half() * search.plane(p).scale, c.b.half() * search.plane(p).scale, c.widthRatio, r.pair.closed);
-    }
   }
   std::vector<MazeFit> fits;
   for (MazeReading& r : readings) {
@@ -279,8 +282,9 @@ MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
     if (pictures.gray == nullptr && pictures.rgb == nullptr) continue;
     MazeFit fit = searchPlanesFor(searchPlanes(pictures, tuning.planes), tuning);
     fit.attempt = static_cast<int>(i);
-    if (std::getenv("VX_DEBUG")) std::fprintf(stderr, "DBG attempt %zu found %d conf %.2f reason %s\n", i, fit.found, fit.confidence, fit.reason.c_str());
-    if (fit.found) return fit;
+    // Found, or unsure of a plus it read: a later attempt's picture (a
+    // frame with the animal in it) is no better evidence than this one.
+    if (fit.found || fit.plusRead) return fit;
     // The most confident plus read stands for the reason, else the first
     // attempt's reason.
     const bool better = fit.plusRead ? !best.plusRead || fit.confidence > best.confidence

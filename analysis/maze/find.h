@@ -56,7 +56,8 @@ struct MazeFit {
 
 // The order of attempts: the scorer's median background first (no animal,
 // no hand, little noise), then the colour frame's levels where the median
-// shows no maze.
+// shows no plus at all. A plus the median shows, but not surely, is not
+// settled by a frame with the animal in it.
 enum class MazeSource { kMedian, kFrame };
 struct MazeAttempt {
   const char* name;

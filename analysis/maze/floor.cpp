@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -216,17 +214,18 @@ FloorPlacement placeFloor(const MazePlane& plane, const AlignedFrame& coarse,
   const double reach = (longest + 3 * std::max(cross.a.half(), cross.b.half())) * scale + 8;
   const double edgeReach = t.refineReach * scale + 1;
 
-  // 1. The orientation from the edges' common directions.
+  // 1. The orientation from the edges' common directions, in the working
+  // picture: lines hundreds of cells long, their edges placed to a fraction
+  // of a cell, turn it to a few hundredths of a degree.
   PlusOrientation o = coarse.orientation;
   {
-    const AlignedFrame first = alignedFullFrame(plane, o, centre, reach, 1.0);
-    const FullCross c = placed(first, cross, centre, scale);
-    if (const auto tilt = pairTilt(first, c, Axis::kA, edgeReach))
-      o.normalA = tiltedNormal(first, Axis::kA, *tilt);
-    if (const auto tilt = pairTilt(first, c, Axis::kB, edgeReach))
-      o.normalB = tiltedNormal(first, Axis::kB, *tilt);
+    const FullCross c = placed(coarse, cross, w, 1.0);
+    if (const auto tilt = pairTilt(coarse, c, Axis::kA, t.refineReach))
+      o.normalA = tiltedNormal(coarse, Axis::kA, *tilt);
+    if (const auto tilt = pairTilt(coarse, c, Axis::kB, t.refineReach))
+      o.normalB = tiltedNormal(coarse, Axis::kB, *tilt);
   }
-  const AlignedFrame f = alignedFullFrame(plane, o, centre, reach, 1.0);
+  const AlignedFrame f = alignedFullFrame(plane, o, centre, reach);
   FullCross c = placed(f, cross, centre, scale);
 
   const Axis closed = closedPair == 0 ? Axis::kA : Axis::kB;
@@ -298,14 +297,6 @@ FloorPlacement placeFloor(const MazePlane& plane, const AlignedFrame& coarse,
       tip[arm] = armTip(f, path, c.length[slot], r, t.tipClarity);
     }
     if (tip[0] && tip[1]) tips = centreAcross - 0.5 + 0.5 * (*tip[1] - *tip[0]);
-  }
-  if (std::getenv("VX_DEBUG")) {
-    auto pt = [&](double m) { return closed == Axis::kA ? f.toPicture(m + 0.5, openStrip.mid() + 0.5) : f.toPicture(openStrip.mid() + 0.5, m + 0.5); };
-    const PicturePoint b = pt(closedStrip.mid());
-    std::fprintf(stderr, "DBG band %.2f %.2f\n", b.x, b.y);
-    for (const double m : strips) { const PicturePoint q = pt(m); std::fprintf(stderr, "DBG cand %.2f %.2f\n", q.x, q.y); }
-    if (ends) { const PicturePoint q = pt(*ends); std::fprintf(stderr, "DBG ends %.2f %.2f\n", q.x, q.y); }
-    if (tips) { const PicturePoint q = pt(*tips); std::fprintf(stderr, "DBG tips %.2f %.2f\n", q.x, q.y); }
   }
   double closedMid = closedStrip.mid();
   const double agree = std::max(t.endsAgree, t.agreeShare * r);

@@ -15,16 +15,6 @@ cv::Mat matOf(const Grid<float>& g) {
   return cv::Mat(g.height, g.width, CV_32F, const_cast<float*>(g.cells.data()));
 }
 
-template <typename T>
-Grid<T> gridOf(const cv::Mat& m) {
-  Grid<T> g(m.cols, m.rows);
-  for (int y = 0; y < m.rows; ++y) {
-    const T* from = m.ptr<T>(y);
-    std::copy(from, from + m.cols, g.row(y));
-  }
-  return g;
-}
-
 // The gradient-direction histogram of a plane over half a turn (the
 // direction of the normal, degrees times two), smoothed.
 std::vector<double> directionHistogram(const MazePlane& plane, double gate) {
@@ -54,9 +44,16 @@ std::vector<double> directionHistogram(const MazePlane& plane, double gate) {
   return smooth;
 }
 
-// Resamples levels (CV_32F) so that cell (a, b) holds the level at the
-// point p with p . nA - offA = a + 0.5 and p . nB - offB = b + 0.5, p in
-// the levels' continuous coordinates times scale.
+// An OpenCV header over a grid's cells, which OpenCV then writes in place.
+template <typename T>
+cv::Mat matOver(Grid<T>& g, int type) {
+  return cv::Mat(g.height, g.width, type, g.cells.data());
+}
+
+// Resamples levels (CV_32F, picture pixels) so that cell (a, b) holds the
+// level at the point p with p . nA - offA = a + 0.5 and p . nB - offB =
+// b + 0.5, and takes its gradients. Cells whose point lies within two
+// pixels of the picture's edge, or outside it, are not valid.
 AlignedFrame resampled(const cv::Mat& levels, double levelScale, const PlusOrientation& o,
                        PlaneKind kind, double loA, double hiA, double loB, double hiB) {
   AlignedFrame f;
@@ -70,23 +67,27 @@ AlignedFrame resampled(const cv::Mat& levels, double levelScale, const PlusOrien
   f.offB = std::floor(loB) - 2;
   const int cols = static_cast<int>(std::ceil(hiA - f.offA)) + 2;
   const int rows = static_cast<int>(std::ceil(hiB - f.offB)) + 2;
-  // Cell index = n . (pixel index + 0.5) - off - 0.5, the levels' pixels
-  // being picture pixels.
+  // Cell index = n . (pixel index + 0.5) - off - 0.5.
   const cv::Mat m = (cv::Mat_<double>(2, 3) << f.nA.x, f.nA.y,
                      0.5 * (f.nA.x + f.nA.y) - f.offA - 0.5, f.nB.x, f.nB.y,
                      0.5 * (f.nB.x + f.nB.y) - f.offB - 0.5);
-  cv::Mat aligned, valid, ga, gb;
+  cv::Mat aligned;
   cv::warpAffine(levels, aligned, m, cv::Size(cols, rows), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-  const cv::Mat ones(levels.size(), CV_8U, cv::Scalar(1));
-  cv::warpAffine(ones, valid, m, cv::Size(cols, rows), cv::INTER_NEAREST, cv::BORDER_CONSTANT,
-                 cv::Scalar(0));
-  cv::erode(valid, valid, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+  f.ga = Grid<float>(cols, rows);
+  f.gb = Grid<float>(cols, rows);
+  cv::Mat ga = matOver(f.ga, CV_32F), gb = matOver(f.gb, CV_32F);
   cv::Sobel(aligned, ga, CV_32F, 1, 0, 3, 1.0 / 8, 0, cv::BORDER_REPLICATE);
   cv::Sobel(aligned, gb, CV_32F, 0, 1, 3, 1.0 / 8, 0, cv::BORDER_REPLICATE);
-  f.level = gridOf<float>(aligned);
-  f.ga = gridOf<float>(ga);
-  f.gb = gridOf<float>(gb);
-  f.valid = gridOf<uint8_t>(valid);
+  // Validity from the cells' points: inside the picture, two pixels clear.
+  f.valid = Grid<uint8_t>(cols, rows);
+  const double w = levels.cols, h = levels.rows;
+  for (int b = 0; b < rows; ++b) {
+    uint8_t* row = f.valid.row(b);
+    for (int a = 0; a < cols; ++a) {
+      const PicturePoint p = f.toPicture(a + 0.5, b + 0.5);
+      row[a] = p.x >= 2.5 && p.y >= 2.5 && p.x <= w - 2.5 && p.y <= h - 2.5;
+    }
+  }
   // The flat areas' noise: the median gradient over the picture's cells.
   std::vector<float> sizes;
   sizes.reserve(f.valid.cells.size());
@@ -167,14 +168,10 @@ AlignedFrame alignedFrame(const MazePlane& plane, const PlusOrientation& o) {
 }
 
 AlignedFrame alignedFullFrame(const MazePlane& plane, const PlusOrientation& o,
-                              PicturePoint centre, double reach, double sigma) {
+                              PicturePoint centre, double reach) {
   const double a1 = o.normalA * kPi / 180, b1 = o.normalB * kPi / 180;
   const PicturePoint nA{std::cos(a1), std::sin(a1)}, nB{std::cos(b1), std::sin(b1)};
-  const cv::Mat full8(plane.full.height, plane.full.width, CV_8U,
-                      const_cast<uint8_t*>(plane.full.cells.data()));
-  cv::Mat full;
-  full8.convertTo(full, CV_32F);
-  if (sigma > 0) cv::GaussianBlur(full, full, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+  const cv::Mat full = matOf(plane.full);
   // The frame covers the picture within reach of the centre, no more.
   const double w = plane.full.width, h = plane.full.height;
   double loA = 1e18, hiA = -1e18, loB = 1e18, hiB = -1e18;

@@ -28,7 +28,7 @@ std::vector<PlusOrientation> plusOrientations(const MazePlane& plane,
 // A plane resampled along an orientation: cell (a, b) lies at a across
 // pair A's edges and b across pair B's, so pair A's arms run down the
 // columns and pair B's along the rows. Gradients ga, gb are taken along a
-// and b; valid marks the cells inside the picture, two cells clear of its
+// and b; valid marks the cells inside the picture, two pixels clear of its
 // edge.
 struct AlignedFrame {
   PlusOrientation orientation;
@@ -37,7 +37,7 @@ struct AlignedFrame {
   double noise = 0;  // the median gradient over its cells: the flat areas' noise
   PicturePoint nA, nB;  // the two normals
   double offA = 0, offB = 0;
-  Grid<float> level, ga, gb;
+  Grid<float> ga, gb;
   Grid<uint8_t> valid;
 
   // Continuous cell coordinates (cell a spans [a, a + 1)) and the sampled
@@ -52,7 +52,6 @@ struct AlignedFrame {
 AlignedFrame alignedFrame(const MazePlane& plane, const PlusOrientation& orientation);
 
 // Its full-size levels along the orientation, over the part of the picture
-// within reach (picture pixels) of centre (full-size coordinates), smoothed
-// by sigma pixels.
+// within reach (picture pixels) of centre (full-size coordinates).
 AlignedFrame alignedFullFrame(const MazePlane& plane, const PlusOrientation& orientation,
-                              PicturePoint centre, double reach, double sigma);
+                              PicturePoint centre, double reach);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 const char* pairRuleName(PairRule rule) {
   switch (rule) {
@@ -64,7 +62,6 @@ PairDecision decidePair(const std::vector<PairView>& views, const CrossReading& 
       d.lines[k] = std::max(d.lines[k], st.lines);
       d.strongLines[k] = std::max(d.strongLines[k], st.strongLines);
     }
-  if (std::getenv("VX_DEBUG")) std::fprintf(stderr, "DBG pair bands %.1f %.1f lines %d %d strong %d %d\n", d.band[0].half(), d.band[1].half(), d.lines[0], d.lines[1], d.strongLines[0], d.strongLines[1]);
   const int wider = d.band[0].half() >= d.band[1].half() ? 0 : 1;
   d.ratio = d.band[wider].half() / std::max(1e-9, d.band[1 - wider].half());
   // Each rule's verdict and how clearly it tells; where the two tell

@@ -117,27 +117,30 @@ MazePlane makePlane(PlaneKind kind, const uint8_t* levels, int width, int height
     return plane;  // no picture: nothing to search
   plane.originX = area.x;
   plane.originY = area.y;
-  plane.full = Grid<uint8_t>(area.width, area.height);
+  // The full-size levels, smoothed a little for the exact placing.
+  plane.full = Grid<float>(area.width, area.height);
   for (int y = 0; y < area.height; ++y) {
     const uint8_t* from = levels + static_cast<size_t>(area.y + y) * static_cast<size_t>(width) +
                           static_cast<size_t>(area.x);
-    std::copy(from, from + area.width, plane.full.row(y));
+    float* to = plane.full.row(y);
+    for (int x = 0; x < area.width; ++x) to[x] = from[x];
   }
+  cv::Mat full(area.height, area.width, CV_32F, plane.full.cells.data());
   // Shrunk by averaging (each working pixel the mean of the full pixels it
   // covers), then smoothed.
-  const cv::Mat full(area.height, area.width, CV_8U, plane.full.cells.data());
   cv::Mat work;
-  full.convertTo(work, CV_32F);
   const double factor = std::max(area.width, area.height) / tuning.workingSize;
   if (factor > 1) {
     const int w = std::max(1, static_cast<int>(std::lround(area.width / factor)));
     const int h = std::max(1, static_cast<int>(std::lround(area.height / factor)));
-    cv::Mat shrunk;
-    cv::resize(work, shrunk, cv::Size(w, h), 0, 0, cv::INTER_AREA);
-    work = shrunk;
+    cv::resize(full, work, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+  } else {
+    work = full.clone();
   }
   plane.scale = static_cast<double>(area.width) / work.cols;
   cv::GaussianBlur(work, work, cv::Size(0, 0), tuning.smoothing, tuning.smoothing,
+                   cv::BORDER_REPLICATE);
+  cv::GaussianBlur(full, full, cv::Size(0, 0), tuning.fullSmoothing, tuning.fullSmoothing,
                    cv::BORDER_REPLICATE);
   plane.work = Grid<float>(work.cols, work.rows);
   for (int y = 0; y < work.rows; ++y) {

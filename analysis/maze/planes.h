@@ -15,7 +15,7 @@
 
 struct MazePlane {
   PlaneKind kind = PlaneKind::kGray;
-  Grid<uint8_t> full;  // the levels inside any bars, full size
+  Grid<float> full;    // the levels inside any bars, full size, smoothed by fullSmoothing
   Grid<float> work;    // shrunk to the working size and smoothed
   double scale = 1;    // full pixels per working pixel
   double noise = 0;    // median gradient of the working levels: the flat areas' noise

@@ -23,6 +23,7 @@ const std::vector<MazeTuningField>& mazeTuningFields() {
   static const std::vector<MazeTuningField> fields = {
       TUNING_FIELD(planes, workingSize, 64, 4096),
       TUNING_FIELD(planes, smoothing, 0.3, 4),
+      TUNING_FIELD(planes, fullSmoothing, 0.3, 4),
       TUNING_FIELD(orientations, most, 1, 16),
       TUNING_FIELD(orientations, leastPeak, 0, 1),
       TUNING_FIELD(orientations, gradientGate, 0, 20),
@@ -42,6 +43,7 @@ const std::vector<MazeTuningField>& mazeTuningFields() {
       TUNING_FIELD(crosses, squareWidths, 1, 4),
       TUNING_FIELD(crosses, widthPenalty, 0, 1),
       TUNING_FIELD(crosses, minArmShown, 0, 50),
+      TUNING_FIELD(crosses, maxArmLength, 1, 1000),
       TUNING_FIELD(crosses, longArmCap, 1, 10),
       TUNING_FIELD(pair, nestedStrength, 0, 1),
       TUNING_FIELD(pair, nestedReach, 1, 10),

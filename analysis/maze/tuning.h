@@ -17,6 +17,8 @@ struct MazeTuning {
     // Gaussian smoothing of that picture, working pixels: calms the sensor's
     // and the codec's noise without merging a wall's two edges.
     double smoothing = 1.0;
+    // And of the full-size picture the plus is placed in, full pixels.
+    double fullSmoothing = 1.0;
   } planes;
 
   // Candidate orientations of the plus (orientation.h).
@@ -68,6 +70,7 @@ struct MazeTuning {
     double squareWidths = 1.15; // widths within this factor count in full
     double widthPenalty = 0.5;  // the score lost at widthRatio
     double minArmShown = 2;     // each arm shows its edges over at least this many half-widths
+    double maxArmLength = 40;   // and runs at most this many: a maze's arms are not cables
     double longArmCap = 1.5;    // an arm counts at most this many times the median arm
   } crosses;
 
