@@ -215,6 +215,11 @@ void addMazeLines(const VideoResult& result, std::vector<std::string>* lines) {
                 truncateValue(b.boundaryY0), truncateValue(b.boundaryR),
                 result.mazeFound ? " (found)" : "");
   lines->push_back(text);
+  if (result.mazeFound) {
+    std::snprintf(text, sizeof text, "Maze confidence %.2f (%s)", result.maze.confidence,
+                  pairRuleName(result.maze.closedBy));
+    lines->push_back(text);
+  }
   if (b.angle != 0 || b.skew != 0) {
     double shown = std::round(10 * b.angle) / 10;
     if (shown == 0) shown = 0;  // not "-0.0" for a small angle below 0

@@ -1,6 +1,7 @@
 #include "cli/report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,8 +33,10 @@ struct ResultColumn {
   const char* name;     // in the CSV header and as JSON key
   const char* heading;  // in the readable table
   // The value of a scored video; null for none. Null for every column but
-  // file and status of a video that failed.
+  // file and status of a video that failed, unless whenFailed.
   ordered_json (*value)(const VideoResult& result);
+  bool whenFailed = false;  // given for a video that failed too
+  int decimals = 1;         // a fraction is written to this many decimals
 };
 
 const ResultColumn kResultColumns[] = {
@@ -93,13 +96,21 @@ const ResultColumn kUsedColumns[] = {
        return ordered_json(std::to_string(r.pixelAspectNum) + ":" +
                            std::to_string(r.pixelAspectDen));
      }},
+    // How sure the maze finder was of the maze it read, to hundredths:
+    // given for a video refused as unsure too, null where it read none.
+    {"maze_confidence", "Maze confidence",
+     [](const VideoResult& r) {
+       return r.maze.plusRead ? ordered_json(std::round(100 * r.maze.confidence) / 100)
+                              : ordered_json(nullptr);
+     },
+     true, 2},
 };
 
 // The used values of a video, in column order.
 std::vector<ordered_json> usedValues(const VideoResult& result) {
   std::vector<ordered_json> values;
   for (const ResultColumn& column : kUsedColumns) {
-    values.push_back(result.ok() ? column.value(result) : nullptr);
+    values.push_back(result.ok() || column.whenFailed ? column.value(result) : nullptr);
   }
   return values;
 }
@@ -116,9 +127,14 @@ std::vector<ordered_json> resultValues(const VideoResult& result) {
 }
 
 // A result as the CSV and the table write it.
-std::string resultText(const ordered_json& value) {
+std::string resultText(const ordered_json& value, int decimals = 1) {
   if (value.is_string()) return value.get<std::string>();
-  if (value.is_number_float()) return oneDecimal(value.get<double>());
+  if (value.is_number_float()) {
+    if (decimals == 1) return oneDecimal(value.get<double>());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value.get<double>());
+    return text;
+  }
   if (value.is_number()) return value.dump();
   return std::string();
 }
@@ -169,6 +185,25 @@ ordered_json commandLineSettings(const ScoreOptions& options) {
   return out;
 }
 
+// What the maze finder's confidence rests on, for a maze it read (found or
+// refused as unsure): each piece of evidence, the rule each stage decided by.
+ordered_json mazeEvidenceJson(const MazeFit& fit) {
+  const MazeEvidence& e = fit.evidence;
+  auto hundredths = [](double v) { return std::round(100 * v) / 100; };
+  ordered_json out = ordered_json::object();
+  out["confidence"] = hundredths(fit.confidence);
+  out["weakest"] = fit.weakest == MazeDoubt::kNone ? std::string("nothing") : doubtText(e, fit.weakest);
+  out["edge_coverage"] = hundredths(e.coverage);
+  out["shortest_arm_half_widths"] = hundredths(e.shortestArm);
+  out["runner_up_ratio"] = e.runnerUp > 0 ? ordered_json(hundredths(e.runnerUp)) : ordered_json(nullptr);
+  out["band_ratio"] = hundredths(e.bandRatio);
+  out["closed_by"] = pairRuleName(fit.closedBy);
+  out["floor_by"] = floorRuleName(fit.floorBy);
+  out["chosen_by"] = choiceRuleName(fit.chosenBy);
+  out["plane"] = planeName(fit.plane);
+  return out;
+}
+
 // A video's results and the settings it was scored with.
 ordered_json videoJson(const VideoResult& result) {
   ordered_json out = ordered_json::object();
@@ -181,6 +216,7 @@ ordered_json videoJson(const VideoResult& result) {
   const std::vector<ordered_json> used = usedValues(result);
   for (size_t i = 0; i < used.size(); ++i) out[kUsedColumns[i].name] = used[i];
   if (result.mazeFound) out["closed_arms_by"] = result.closedRule;
+  if (result.maze.plusRead) out["maze_evidence"] = mazeEvidenceJson(result.maze);
   return out;
 }
 
@@ -203,7 +239,9 @@ std::vector<std::string> summaryCells(const VideoResult& result) {
   for (const VideoSetting& setting : videoSettings()) {
     cells.push_back(unknown(setting, result) ? std::string() : setting.format(result.scoredWith));
   }
-  for (const ordered_json& value : usedValues(result)) cells.push_back(resultText(value));
+  const std::vector<ordered_json> used = usedValues(result);
+  for (size_t i = 0; i < used.size(); ++i)
+    cells.push_back(resultText(used[i], kUsedColumns[i].decimals));
   cells.push_back(versionText());
   return cells;
 }

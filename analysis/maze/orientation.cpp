@@ -15,26 +15,39 @@ cv::Mat matOf(const Grid<float>& g) {
   return cv::Mat(g.height, g.width, CV_32F, const_cast<float*>(g.cells.data()));
 }
 
-// The gradient-direction histogram of a plane over half a turn (the
-// direction of the normal, degrees times two), smoothed.
-std::vector<double> directionHistogram(const MazePlane& plane, double gate) {
+// The plane's edge pixels: where the gradient reaches the gate.
+struct EdgePixel {
+  float x, y;    // pixel centre
+  float gx, gy;  // gradient
+};
+
+std::vector<EdgePixel> edgePixels(const MazePlane& plane, double gate) {
   const cv::Mat work = matOf(plane.work);
   cv::Mat gx, gy;
   cv::Sobel(work, gx, CV_32F, 1, 0, 3, 1.0 / 8, 0, cv::BORDER_REPLICATE);
   cv::Sobel(work, gy, CV_32F, 0, 1, 3, 1.0 / 8, 0, cv::BORDER_REPLICATE);
-  std::vector<double> hist(kBins);
+  std::vector<EdgePixel> out;
   for (int y = 1; y + 1 < gx.rows; ++y) {
     const float* rx = gx.ptr<float>(y);
     const float* ry = gy.ptr<float>(y);
-    for (int x = 1; x + 1 < gx.cols; ++x) {
-      const double m = std::hypot(rx[x], ry[x]);
-      if (m < gate) continue;
-      double bin = std::fmod(std::atan2(ry[x], rx[x]) * 180 / kPi + 360, 180.0) * 2;
-      const int lo = static_cast<int>(bin) % kBins;
-      bin -= std::floor(bin);
-      hist[static_cast<size_t>(lo)] += m * (1 - bin);
-      hist[static_cast<size_t>((lo + 1) % kBins)] += m * bin;
-    }
+    for (int x = 1; x + 1 < gx.cols; ++x)
+      if (std::hypot(rx[x], ry[x]) >= gate)
+        out.push_back({static_cast<float>(x + 0.5), static_cast<float>(y + 0.5), rx[x], ry[x]});
+  }
+  return out;
+}
+
+// The gradient-direction histogram over half a turn (the direction of the
+// normal, degrees times two), weighted by the gradients' size, smoothed.
+std::vector<double> directionHistogram(const std::vector<EdgePixel>& edges) {
+  std::vector<double> hist(kBins);
+  for (const EdgePixel& e : edges) {
+    const double m = std::hypot(e.gx, e.gy);
+    double bin = std::fmod(std::atan2(e.gy, e.gx) * 180 / kPi + 360, 180.0) * 2;
+    const int lo = static_cast<int>(bin) % kBins;
+    bin -= std::floor(bin);
+    hist[static_cast<size_t>(lo)] += m * (1 - bin);
+    hist[static_cast<size_t>((lo + 1) % kBins)] += m * bin;
   }
   std::vector<double> smooth(kBins);
   for (int i = 0; i < kBins; ++i)
@@ -42,6 +55,49 @@ std::vector<double> directionHistogram(const MazePlane& plane, double gate) {
       smooth[static_cast<size_t>(i)] +=
           std::exp(-d * d / 8.0) * hist[static_cast<size_t>((i + d + kBins) % kBins)];
   return smooth;
+}
+
+// How sharply the edges line up across the normal at `degrees`: the signed
+// gradient across it, summed along each line of that direction, squared
+// and summed over the lines. Straight edges of that direction make tall
+// narrow peaks; turned a little off, they spread and the sum drops. Only
+// gradients that lie across the normal count (dominance).
+double sharpness(const std::vector<EdgePixel>& edges, double degrees, double dominance,
+                 std::vector<double>& lines) {
+  const double a = degrees * kPi / 180;
+  const double nx = std::cos(a), ny = std::sin(a);
+  std::fill(lines.begin(), lines.end(), 0.0);
+  const double half = static_cast<double>(lines.size()) / 2;
+  for (const EdgePixel& e : edges) {
+    const double across = e.gx * nx + e.gy * ny, along = -e.gx * ny + e.gy * nx;
+    if (std::abs(across) <= dominance * std::abs(along)) continue;
+    const double at = e.x * nx + e.y * ny + half;
+    const size_t i = static_cast<size_t>(std::clamp(at, 0.0, 2 * half - 1));
+    lines[i] += across;
+  }
+  double sum = 0;
+  for (const double v : lines) sum += v * v;
+  return sum;
+}
+
+// The normal within reach of `around` that lines the edges up most sharply,
+// to a fraction of the step.
+double sharpestNormal(const std::vector<EdgePixel>& edges, double around, double reach,
+                      double step, double dominance, std::vector<double>& lines) {
+  const int n = static_cast<int>(std::round(reach / step));
+  std::vector<double> s(static_cast<size_t>(2 * n + 1));
+  size_t best = 0;
+  for (int i = -n; i <= n; ++i) {
+    const size_t k = static_cast<size_t>(i + n);
+    s[k] = sharpness(edges, around + i * step, dominance, lines);
+    if (s[k] > s[best]) best = k;
+  }
+  double offset = 0;
+  if (best > 0 && best + 1 < s.size()) {
+    const double den = s[best - 1] - 2 * s[best] + s[best + 1];
+    if (den < 0) offset = std::clamp(0.5 * (s[best - 1] - s[best + 1]) / den, -0.5, 0.5);
+  }
+  return around + (static_cast<double>(best) - n + offset) * step;
 }
 
 // An OpenCV header over a grid's cells, which OpenCV then writes in place.
@@ -113,8 +169,10 @@ std::vector<PlusOrientation> plusOrientations(const MazePlane& plane,
                                               const MazeTuning::Orientations& tuning) {
   std::vector<PlusOrientation> out;
   if (plane.work.width < 3 || plane.work.height < 3) return out;
-  const std::vector<double> hist =
-      directionHistogram(plane, std::max(0.5, tuning.gradientGate * plane.noise));
+  const std::vector<EdgePixel> edges =
+      edgePixels(plane, std::max(0.5, tuning.gradientGate * plane.noise));
+  if (edges.empty()) return out;
+  const std::vector<double> hist = directionHistogram(edges);
   auto at = [&](double degrees) {
     const double bin = std::fmod(std::fmod(degrees, 180.0) + 180, 180.0) * 2;
     return hist[static_cast<size_t>(std::lround(bin)) % kBins];
@@ -135,21 +193,33 @@ std::vector<PlusOrientation> plusOrientations(const MazePlane& plane,
     if (c > l && c >= r && c >= tuning.leastPeak * top) peaks.push_back({c, i / 2.0});
   }
   std::sort(peaks.begin(), peaks.end(), [](auto& x, auto& y) { return x.first > y.first; });
-  // Each axis at its own peak about the folded one: the pairs of a skewed
-  // plus peak apart.
+  // Each axis at its own peak about the folded one (the pairs of a skewed
+  // plus peak apart), then turned to where its edges line up most sharply:
+  // the histogram of a picture's aliased or noisy edges peaks a few degrees
+  // either side of their true direction.
   auto peakNear = [&](double around, double reach) {
     double best = around, height = -1;
     for (double d = around - reach; d <= around + reach + 1e-9; d += 0.5)
       if (at(d) > height) height = at(d), best = d;
     return best;
   };
+  const double diagonal = std::hypot(plane.work.width, plane.work.height);
+  std::vector<double> lines(static_cast<size_t>(2 * std::ceil(diagonal) + 4));
   for (const auto& [weight, degrees] : peaks) {
     if (static_cast<int>(out.size()) >= tuning.most) break;
     PlusOrientation o;
-    o.normalA = peakNear(degrees, tuning.peakReach);
-    o.normalB = peakNear(o.normalA + 90, tuning.maxSkew);
+    o.normalA = sharpestNormal(edges, peakNear(degrees, tuning.peakReach), tuning.sharpenReach,
+                               tuning.sharpenStep, tuning.dominance, lines);
+    o.normalB = sharpestNormal(edges, peakNear(o.normalA + 90, tuning.maxSkew),
+                               tuning.sharpenReach, tuning.sharpenStep, tuning.dominance, lines);
     o.weight = weight;
-    out.push_back(o);
+    // Two peaks of one orientation's spread land on it, or near it: the
+    // stronger stands for both.
+    bool seen = false;
+    for (const PlusOrientation& p : out)
+      seen = seen || (std::abs(std::remainder(p.normalA - o.normalA, 180.0)) < tuning.sameTurn &&
+                      std::abs(std::remainder(p.normalB - o.normalB, 180.0)) < tuning.sameTurn);
+    if (!seen) out.push_back(o);
   }
   return out;
 }

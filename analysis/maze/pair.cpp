@@ -36,12 +36,15 @@ PairStructure pairStructure(const PairView& view, const CrossReading& cross, Axi
     }
     if (!shows) continue;
     if (s.half() > st.band.half()) st.band = s;
-    // A wall line holds its own strip or lies in it, its edges lineApart from
-    // its own on both sides (its own strip a cell or so off is no other
-    // line), about its middle: walls stand either side of the floor alike.
-    const bool holds = s.lo <= own.lo - t.lineApart && s.hi >= own.hi + t.lineApart;
-    const bool inside = s.lo >= own.lo + t.lineApart && s.hi <= own.hi - t.lineApart;
-    if ((holds || inside) && std::abs(s.mid() - own.mid()) <= t.linesCentred) {
+    // A wall line lies in its own strip, along its edges: its two edges
+    // lineApart to lineDepth of the half-width inside its own (its own strip
+    // a cell or so off is no other line, lines further in are the floor's
+    // own: grain, a seam), about its middle: walls stand either side of the
+    // floor alike. (Walls beside the floor widen the band instead.)
+    const bool inside = s.lo >= own.lo + t.lineApart && s.hi <= own.hi - t.lineApart &&
+                        s.lo - own.lo <= t.lineDepth * own.half() &&
+                        own.hi - s.hi <= t.lineDepth * own.half();
+    if (inside && std::abs(s.mid() - own.mid()) <= t.linesCentred) {
       ++st.lines;
       if (s.strength >= t.lineStrength * own.strength) ++st.strongLines;
     }

@@ -9,8 +9,9 @@
 // walls of the floor's own gray may show in the warmth alone.
 //
 // Where the walls stand on the floor's edges instead (a drawn maze, thin
-// walls seen from straight above), they are lines along the band: other
-// strips about the cross's strip whose edges show along both arms.
+// walls seen from straight above), they are lines along the inside of the
+// band: a strip within the cross's strip, along its edges, whose edges show
+// along both arms.
 //
 // The rules: the wider band is closed ("walls widen the arms"), as clearly
 // as it is wider, from not at all at widenLeast times the other's to fully

@@ -34,6 +34,15 @@ struct MazeTuning {
     // above the maze); either axis may sit this far from the folded peak.
     double maxSkew = 8;
     double peakReach = 1;
+    // Each axis is then turned, within sharpenReach degrees in steps of
+    // sharpenStep, to where its edges line up most sharply; gradients count
+    // there where dominance times their other component.
+    double sharpenReach = 4;
+    double sharpenStep = 0.25;
+    double dominance = 2;
+    // Candidates whose two normals both lie within this many degrees of a
+    // stronger one's are that one again.
+    double sameTurn = 2;
   } orientations;
 
   // Pairs of parallel edges across each axis (strips.h).
@@ -85,13 +94,16 @@ struct MazeTuning {
     // Another strip about the cross's strip holds it, or lies in it, with
     // both edges at least this many cells from its: nearer, it is that
     // strip again, not a wall's line.
-    double lineApart = 1.5;
+    double lineApart = 1;
     // Wall lines lie about the strip's middle: a strip's middle within this
     // many cells of its own (grain or a cable beside one arm does not).
-    double linesCentred = 1.5;
+    double linesCentred = 1;
     // Wall lines tell a pair where they are this share of the strength of
     // its own strip: a wall stands out, wood grain along an arm does not.
-    double lineStrength = 0.25;
+    double lineStrength = 0.15;
+    // A line inside the strip lies within this share of its half-width of
+    // its edges.
+    double lineDepth = 0.25;
     // The walls widen the closed arms' band: a band widenLeast times the
     // other's tells the pair not at all, one widenFull times it fully.
     double widenLeast = 1.08;
