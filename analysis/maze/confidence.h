@@ -12,7 +12,7 @@
 struct MazeEvidence {
   double coverage = 0;      // least share of an arm along which both its edges show
   int coverageArm = 0;      // which arm (by region index)
-  double shortestArm = 0;   // shortest arm's edges shown, in half-widths
+  double shortestArm = 0;   // shortest arm's edges shown, in half-widths (of those the frame does not cut)
   int shortArm = 0;         // which arm
   // The best plus's score over the next other plus's (another centre or
   // orientation); 0 where none was read.

@@ -79,6 +79,7 @@ class Search {
   }
 
   const std::vector<CrossReading>& crosses() const { return crosses_; }
+  bool anyOrientation() const { return !frames_.empty(); }
   const Entry& entry(int f) const { return frames_[static_cast<size_t>(f)]; }
   const MazePlane& plane(int p) const { return planes_[static_cast<size_t>(p)]; }
 
@@ -166,8 +167,9 @@ MazeFit fitOf(Search& search, const MazeReading& reading, const MazeTuning& tuni
     fit.armLength[regions[k]] = reading.floor.armLength[k];
     const ArmEvidence& arm = reading.cross.arms[k];
     if (arm.coverage < e.coverage) e.coverage = arm.coverage, e.coverageArm = regions[k];
+    // An arm the frame cuts short is no shorter for it.
     const double shown = arm.shown / std::max(1e-9, reading.cross.halfWidth());
-    if (shown < e.shortestArm) e.shortestArm = shown, e.shortArm = regions[k];
+    if (!arm.cut && shown < e.shortestArm) e.shortestArm = shown, e.shortArm = regions[k];
   }
   // The next other plus read in the same plane.
   const int planeIndex = search.entry(reading.cross.frame).plane;
@@ -183,6 +185,7 @@ MazeFit fitOf(Search& search, const MazeReading& reading, const MazeTuning& tuni
     e.runnerUpY = centre.y;
     break;
   }
+  if (e.shortestArm > 1e8) e.shortestArm = tuning.confidence.armsFull;  // every arm cut
   e.bandRatio = reading.pair.ratio;
   e.closedBand = reading.pair.band[closed].half() * scale;
   e.openBand = reading.pair.band[1 - closed].half() * scale;
@@ -213,6 +216,10 @@ MazeFit searchPlanesFor(std::vector<MazePlane> planes, const MazeTuning& tuning)
   if (planes.empty()) return none;
   Search search(std::move(planes), tuning);
   search.readCrosses();
+  if (!search.anyOrientation()) {
+    none.reason = "no straight edges in the picture";
+    return none;
+  }
   // Each plane's strongest plus, read.
   std::vector<MazeReading> readings;
   std::vector<int> planesRead;
@@ -280,7 +287,13 @@ MazeFit findMazeInMedian(const uint8_t* median, const uint8_t* warmthMedian,
       pictures.rgb = colourFrame;
     }
     if (pictures.gray == nullptr && pictures.rgb == nullptr) continue;
-    MazeFit fit = searchPlanesFor(searchPlanes(pictures, tuning.planes), tuning);
+    MazeTuning attempt = tuning;
+    if (kMazeAttempts[i].faint) {
+      attempt.arms.edgeNoise = tuning.arms.faintEdgeNoise;
+      attempt.arms.edgeLevels = tuning.arms.faintEdgeLevels;
+      attempt.strips.paired = tuning.strips.lastResortPaired;
+    }
+    MazeFit fit = searchPlanesFor(searchPlanes(pictures, tuning.planes), attempt);
     fit.attempt = static_cast<int>(i);
     // Found, or unsure of a plus it read: a later attempt's picture (a
     // frame with the animal in it) is no better evidence than this one.
@@ -304,7 +317,7 @@ MazeFit findMaze(const uint8_t* rgb, int width, int height, const MazeTuning& tu
   pictures.width = width;
   pictures.height = height;
   MazeFit fit = searchPlanesFor(searchPlanes(pictures, tuning.planes), tuning);
-  fit.attempt = 1;
+  fit.attempt = 2;
   return fit;
 }
 

@@ -55,17 +55,23 @@ struct MazeFit {
 };
 
 // The order of attempts: the scorer's median background first (no animal,
-// no hand, little noise), then the colour frame's levels where the median
-// shows no plus at all. A plus the median shows, but not surely, is not
-// settled by a frame with the animal in it.
+// no hand, little noise); where it shows no plus at all, the same with the
+// faint edges' floor (MazeTuning::Arms: an arm's edges may be a level or
+// two deep rather than absent) and more strips paired (a floor barely apart
+// from the desk makes a weak pair, which clutter's lines outrank), both of
+// which let clutter pass for arms more often; then the colour frame's
+// levels. A plus an attempt shows, but
+// not surely, is not settled by a later one.
 enum class MazeSource { kMedian, kFrame };
 struct MazeAttempt {
   const char* name;
   MazeSource source;
+  bool faint;  // with the faint edges' floor
 };
 inline constexpr MazeAttempt kMazeAttempts[] = {
-    {"the median background", MazeSource::kMedian},
-    {"the colour frame", MazeSource::kFrame},
+    {"the median background", MazeSource::kMedian, false},
+    {"the median background's faint edges", MazeSource::kMedian, true},
+    {"the colour frame", MazeSource::kFrame, false},
 };
 
 // The maze of a video scored against the median of its frames: median and

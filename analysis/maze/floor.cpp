@@ -248,7 +248,7 @@ FloorPlacement placeFloor(const MazePlane& plane, const AlignedFrame& coarse,
 
   // 3. The closed floor: strips of the open floor's width inside the band
   // of walls, clear of its edges, whose edges show along both closed arms...
-  std::vector<double> strips;  // their middles, strongest first
+  std::vector<double> strips;  // their middles, likeliest first
   {
     const Strip& coarseClosed = closed == Axis::kA ? cross.a : cross.b;
     const double bandMid = closedStrip.mid() + (closedBand.mid() - coarseClosed.mid()) * scale;
@@ -258,6 +258,7 @@ FloorPlacement placeFloor(const MazePlane& plane, const AlignedFrame& coarse,
     const std::vector<Strip> floors = stripsOf(peaks, 2 * r * (1 - t.floorWidthMatch) - 1,
                                                2 * r * (1 + t.floorWidthMatch) + 1, 40);
     const int first = closed == Axis::kA ? kArmAMinus : kArmBMinus;
+    std::vector<Strip> shown;
     for (const Strip& s : floors) {
       if (s.lo < bandLo + t.wallClearance || s.hi > bandHi - t.wallClearance) continue;
       bool shows = true;
@@ -268,8 +269,17 @@ FloorPlacement placeFloor(const MazePlane& plane, const AlignedFrame& coarse,
         const double walked = c.length[k] - std::ceil(path.start);
         shows = walked > 0 && e.shown >= tuning.pair.nestedShown * walked;
       }
-      if (shows) strips.push_back(s.mid());
+      if (shows) shown.push_back(s);
     }
+    // The floor is as wide as the open arms': the strongest edges first,
+    // each the less as its width strays from that one.
+    const double tolerance = 2 * r * t.floorWidthMatch + 1;
+    auto weight = [&](const Strip& x) {
+      return x.strength * std::max(0.0, 1 - std::abs(x.hi - x.lo - 2 * r) / tolerance);
+    };
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&](const Strip& x, const Strip& y) { return weight(x) > weight(y); });
+    for (const Strip& s : shown) strips.push_back(s.mid());
   }
   // ...the open arms' edges' ends, 2R apart about it...
   const double centreAcross = closed == Axis::kA ? c.a0 : c.b0;  // continuous

@@ -37,13 +37,14 @@ PairStructure pairStructure(const PairView& view, const CrossReading& cross, Axi
     if (!shows) continue;
     if (s.half() > st.band.half()) st.band = s;
     // A wall line lies in its own strip, along its edges: its two edges
-    // lineApart to lineDepth of the half-width inside its own (its own strip
-    // a cell or so off is no other line, lines further in are the floor's
-    // own: grain, a seam), about its middle: walls stand either side of the
-    // floor alike. (Walls beside the floor widen the band instead.)
+    // lineApart to lineDepth of the half-width (and two lineApart, the
+    // smoothing's reach) inside its own (its own strip a cell or so off is
+    // no other line, lines further in are the floor's own: grain, a seam),
+    // about its middle: walls stand either side of the floor alike. (Walls
+    // beside the floor widen the band instead.)
+    const double deepest = t.lineDepth * own.half() + 2 * t.lineApart;
     const bool inside = s.lo >= own.lo + t.lineApart && s.hi <= own.hi - t.lineApart &&
-                        s.lo - own.lo <= t.lineDepth * own.half() &&
-                        own.hi - s.hi <= t.lineDepth * own.half();
+                        s.lo - own.lo <= deepest && own.hi - s.hi <= deepest;
     if (inside && std::abs(s.mid() - own.mid()) <= t.linesCentred) {
       ++st.lines;
       if (s.strength >= t.lineStrength * own.strength) ++st.strongLines;

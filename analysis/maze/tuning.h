@@ -53,6 +53,7 @@ struct MazeTuning {
     // remaining ones are a maze's edges, walls and the scene's long lines.
     double peakShare = 0.05;
     int paired = 12;  // strongest strips of each axis paired into crosses
+    int lastResortPaired = 40;  // and in the faint edges' attempt (find.h)
     // A gradient counts towards an axis's profile where it is this many times
     // its component along the other axis: edges of that direction only.
     double axisDominance = 2;
@@ -64,6 +65,11 @@ struct MazeTuning {
     // least edgeNoise times the plane's noise plus edgeLevels...
     double edgeNoise = 3;
     double edgeLevels = 0.5;
+    // The faint edges' floor, for the attempt that searches again where no
+    // plus shows (find.h): in the median of a lossy video an arm on a desk of
+    // about its own gray shows edges of 1 to 2 levels along its length.
+    double faintEdgeNoise = 2;
+    double faintEdgeLevels = 0.25;
     // ...and at least edgeRelative of what the walk's best fifth shows: the
     // arm's own contrast sets the bar, so where the edges fade is its end.
     double edgeRelative = 0.25;
@@ -100,10 +106,10 @@ struct MazeTuning {
     double linesCentred = 1;
     // Wall lines tell a pair where they are this share of the strength of
     // its own strip: a wall stands out, wood grain along an arm does not.
-    double lineStrength = 0.15;
+    double lineStrength = 0.12;
     // A line inside the strip lies within this share of its half-width of
     // its edges.
-    double lineDepth = 0.25;
+    double lineDepth = 0.3;
     // The walls widen the closed arms' band: a band widenLeast times the
     // other's tells the pair not at all, one widenFull times it fully.
     double widenLeast = 1.08;

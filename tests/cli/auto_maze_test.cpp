@@ -83,7 +83,8 @@ ScoreOptions automatic(ScoreOptions o) {
 
 // Centre (160, 120), arms 16 px either side of the centre lines, 90 px
 // long; maze and desk differ in colour only: (176, 124, 80) and (96, 128,
-// 156) both have the gray level 380 / 3.
+// 156) both have the gray level 380 / 3, and so do the closed arms' walls,
+// 4 px inside their edges, of (210, 100, 70).
 void paintColourOnlyMaze(int frame, uint8_t* rgb, int stride) {
   const double angle = frame * 0.21;
   const double ax = 160 + 40 * std::cos(angle), ay = 120 + 40 * std::sin(angle);
@@ -92,10 +93,12 @@ void paintColourOnlyMaze(int frame, uint8_t* rgb, int stride) {
       const int dx = x - 160, dy = y - 120;
       const bool onMaze = (dx >= -16 && dx < 16 && dy >= -90 && dy < 90) ||
                           (dy >= -16 && dy < 16 && dx >= -90 && dx < 90);
+      const bool wall = (dx >= -16 && dx < -12) || (dx >= 12 && dx < 16);
+      const bool onWall = wall && (dy < -16 || dy >= 16) && dy >= -90 && dy < 90;
       uint8_t* p = rgb + y * stride + 3 * x;
-      const uint8_t colour[3] = {static_cast<uint8_t>(onMaze ? 176 : 96),
-                                 static_cast<uint8_t>(onMaze ? 124 : 128),
-                                 static_cast<uint8_t>(onMaze ? 80 : 156)};
+      const uint8_t colour[3] = {static_cast<uint8_t>(onWall ? 210 : onMaze ? 176 : 96),
+                                 static_cast<uint8_t>(onWall ? 100 : onMaze ? 124 : 128),
+                                 static_cast<uint8_t>(onWall ? 70 : onMaze ? 80 : 156)};
       const bool animal = (x - ax) * (x - ax) / 100 + (y - ay) * (y - ay) / 36 <= 1;
       for (int c = 0; c < 3; ++c) p[c] = animal ? 30 : colour[c];
     }
@@ -267,7 +270,7 @@ TEST_F(ScorerAutoMazeTest, SummaryShowsWhatWasFound) {
   EXPECT_NE(lines[1].find(",ok,140,131,20,yes,\"0,0,0,0\","), std::string::npos) << lines[1];
   EXPECT_EQ(lines[2], path("no-maze.avi") + ",,,,,,,,,,," + csvField(
                           scoreVideo(path("no-maze.avi"), automatic(smallOptions())).error) +
-                          ",,,,yes,\"0,0,0,0\",50,100,60,0.5,yes,0,bright,,,,yes,yes,ratio,no,,,,,,," +
+                          ",,,,yes,\"0,0,0,0\",50,100,60,0.5,yes,0,bright,,,,yes,yes,ratio,no,,,,,,,," +
                           csvField(versionText()));
   EXPECT_NE(lines[3].find(",ok,80,60,12," + settings), std::string::npos) << lines[3];
 
