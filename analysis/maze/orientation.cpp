@@ -80,24 +80,39 @@ double sharpness(const std::vector<EdgePixel>& edges, double degrees, double dom
   return sum;
 }
 
-// The normal within reach of `around` that lines the edges up most sharply,
-// to a fraction of the step.
+// The normal nearest `around` that lines the edges up most sharply: the
+// best within reach, and where that lies at the reach's end, on along that
+// way while the edges line up better (as far again), to a fraction of the
+// step.
 double sharpestNormal(const std::vector<EdgePixel>& edges, double around, double reach,
                       double step, double dominance, std::vector<double>& lines) {
   const int n = static_cast<int>(std::round(reach / step));
-  std::vector<double> s(static_cast<size_t>(2 * n + 1));
-  size_t best = 0;
+  std::vector<double> s;
+  std::vector<double> at;
   for (int i = -n; i <= n; ++i) {
-    const size_t k = static_cast<size_t>(i + n);
-    s[k] = sharpness(edges, around + i * step, dominance, lines);
-    if (s[k] > s[best]) best = k;
+    at.push_back(around + i * step);
+    s.push_back(sharpness(edges, at.back(), dominance, lines));
+  }
+  size_t best = static_cast<size_t>(std::max_element(s.begin(), s.end()) - s.begin());
+  for (int more = 0; more < n && (best == 0 || best + 1 == s.size()); ++more) {
+    const double next = best == 0 ? at.front() - step : at.back() + step;
+    const double value = sharpness(edges, next, dominance, lines);
+    if (!(value > s[best])) break;
+    if (best == 0) {
+      at.insert(at.begin(), next);
+      s.insert(s.begin(), value);
+    } else {
+      at.push_back(next);
+      s.push_back(value);
+      best = s.size() - 1;
+    }
   }
   double offset = 0;
   if (best > 0 && best + 1 < s.size()) {
     const double den = s[best - 1] - 2 * s[best] + s[best + 1];
     if (den < 0) offset = std::clamp(0.5 * (s[best - 1] - s[best + 1]) / den, -0.5, 0.5);
   }
-  return around + (static_cast<double>(best) - n + offset) * step;
+  return at[best] + offset * step;
 }
 
 // An OpenCV header over a grid's cells, which OpenCV then writes in place.
