@@ -215,7 +215,7 @@ ordered_json videoJson(const VideoResult& result) {
   }
   const std::vector<ordered_json> used = usedValues(result);
   for (size_t i = 0; i < used.size(); ++i) out[kUsedColumns[i].name] = used[i];
-  if (result.mazeFound) out["closed_arms_by"] = result.closedRule;
+  if (result.mazeFound) out["closed_arms_by"] = pairRuleName(result.maze.closedBy);
   if (result.maze.plusRead) out["maze_evidence"] = mazeEvidenceJson(result.maze);
   return out;
 }

@@ -408,7 +408,6 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     settings.armLength =
         std::ceil(*std::max_element(maze.armLength, maze.armLength + kRegionCount - 1));
     result.mazeFound = true;
-    result.closedRule = pairRuleName(maze.closedBy);
   }
 
   // The animal against the background, where it can be counted; with a

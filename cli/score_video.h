@@ -111,9 +111,6 @@ struct VideoResult {
   // Pixels of the median background mended where it held an animal resting
   // for over half the span (mendRestingAnimal); -1 when not looked for.
   int64_t restMended = -1;
-  // autoMaze: what told the closed arms from the open ones
-  // (pairRuleName); empty when no maze was found.
-  std::string closedRule;
   // autoMaze: the finder's answer, found or not (its confidence, evidence
   // and, when unsure, its best guess); empty before the search.
   MazeFit maze;

@@ -244,7 +244,7 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
                 line.exact ? "" : " (wrong)", counted > 0 ? 100.0 * right / counted : 0.0,
                 found.boundaryX0 - truth.x0, found.boundaryY0 - truth.y0,
                 found.boundaryR - truth.r, da, wrongPair ? ", wrong pair" : "",
-                r.closedRule.c_str());
+                pairRuleName(r.maze.closedBy));
   line.text += text;
   if (r.status() != "ok") line.text += "; " + r.status();
   if (verbose) {
