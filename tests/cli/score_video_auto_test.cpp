@@ -335,7 +335,8 @@ const LabMazeCase kLabMazeCases[] = {
      },
      LabOutcome::kFound},
     // Painted walls of the floor's own colour, the camera off the centre:
-    // the walls' faces have the floor's level; refused.
+    // the walls' faces have the floor's level, yet widen the closed arms'
+    // band enough to tell the pair.
     {"painted-tips",
      [] {
        LabScene s = placedLabScene(88, 720, 576, 82.69, 341.91, 268.4, 16.07, 238.46);
@@ -350,7 +351,7 @@ const LabMazeCase kLabMazeCases[] = {
        s.seconds = 30;
        return s;
      },
-     LabOutcome::kRefused},
+     LabOutcome::kExact},
     // A maze without walls 10 deg off the vertical: nothing in the picture
     // tells the closed arms from the open ones.
     {"wall-less-turned",
