@@ -7,10 +7,8 @@
 // the fastest repetition of each (run with --benchmark_repetitions=N).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,6 +16,7 @@
 
 #include "analysis/frame_tracker.h"
 #include "analysis/pipeline.h"
+#include "bench/fastest_reporter.h"
 #include "bench/maze_options.h"
 
 namespace {
@@ -88,45 +87,25 @@ void BM_MazeOption(benchmark::State& state) {
 BENCHMARK(BM_MazeOption)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // The console table, then the ratio of analysis to memcpy per frame size.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public FastestReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      if (run.run_name.function_name == "BM_MazeOption") {
-        double& fastest = optionFastest_[run.report_label];
-        const double t = run.GetAdjustedRealTime();
-        fastest = fastest == 0 ? t : std::min(fastest, t);
-        continue;
-      }
-      double& fastest = fastest_[run.run_name.args][run.run_name.function_name];
-      const double t = run.GetAdjustedRealTime();
-      fastest = fastest == 0 ? t : std::min(fastest, t);
-    }
-  }
-
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const auto& [size, times] : fastest_) {
+    for (const auto& [size, times] : byArgs_) {
       const auto analysis = times.find("BM_Analysis");
       const auto copy = times.find("BM_Memcpy");
       if (analysis == times.end() || copy == times.end() || copy->second <= 0) continue;
       std::printf("analysis %s: %.1f us, memcpy %.1f us, ratio %.2fx memcpy\n", size.c_str(),
                   analysis->second, copy->second, analysis->second / copy->second);
     }
-    const auto plain = fastest_.find("640/480");
-    if (plain == fastest_.end() || plain->second.count("BM_Analysis") == 0) return;
+    const auto plain = byArgs_.find("640/480");
+    if (plain == byArgs_.end() || plain->second.count("BM_Analysis") == 0) return;
     const double plainTime = plain->second.at("BM_Analysis");
-    for (const auto& [name, t] : optionFastest_) {
+    for (const auto& [name, t] : byLabel_["BM_MazeOption"]) {
       std::printf("analysis 640/480 with %s: %.1f us, ratio %.2fx the defaults\n", name.c_str(), t,
                   t / plainTime);
     }
   }
-
- private:
-  std::map<std::string, std::map<std::string, double>> fastest_;
-  std::map<std::string, double> optionFastest_;  // BM_MazeOption by label
 };
 
 }  // namespace

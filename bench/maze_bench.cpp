@@ -7,7 +7,6 @@
 // 1920 x 1080 on one core.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -16,6 +15,7 @@
 
 #include "analysis/maze/find.h"
 #include "analysis/scene_model.h"
+#include "bench/fastest_reporter.h"
 #include "tools/lab_scene.h"
 
 namespace {
@@ -76,21 +76,11 @@ BENCHMARK(BM_Median)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMil
 BENCHMARK(BM_FindMaze)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 // The console table, then the search against the median per size.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public FastestReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      double& fastest = fastest_[run.run_name.args][run.run_name.function_name];
-      const double t = run.GetAdjustedRealTime();
-      fastest = fastest == 0 ? t : std::min(fastest, t);
-    }
-  }
-
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const auto& [size, times] : fastest_) {
+    for (const auto& [size, times] : byArgs_) {
       const auto search = times.find("BM_FindMaze");
       const auto median = times.find("BM_Median");
       if (search == times.end() || median == times.end() || median->second <= 0) continue;
@@ -98,9 +88,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
                   size.c_str(), search->second, median->second, search->second / median->second);
     }
   }
-
- private:
-  std::map<std::string, std::map<std::string, double>> fastest_;
 };
 
 }  // namespace
