@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "cli/journal.h"
 #include "cli/plot.h"
 #include "cli/progress.h"
 #include "cli/report.h"
@@ -176,6 +177,7 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
   const bool csvToFile = !options.csvPath.empty() && options.csvPath != "-";
   if (csvToFile) outputPaths.push_back(options.csvPath);
   if (csvToFile) outputPaths.push_back(videoStampsPath(options.csvPath));
+  if (csvToFile) outputPaths.push_back(journalPath(options.csvPath));
   for (const VideoOutputs& o : outputs) {
     if (!o.trace.empty()) outputPaths.push_back(o.trace);
     if (!o.plot.empty()) outputPaths.push_back(o.plot);
@@ -200,11 +202,32 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
     written.add(path);
   }
 
+  // The journal: taken before anything is read or written, so that a
+  // second run on the same CSV stops here. What a run stopped without
+  // warning left half written goes.
+  BatchJournal journal;
+  if (csvToFile) {
+    std::string note;
+    if (!journal.open(options.csvPath, &problem, &note)) {
+      std::fprintf(err, "verdaxel-score: %s\n", problem.c_str());
+      return kExitUsage;
+    }
+    if (!note.empty()) std::fprintf(err, "verdaxel-score: %s\n", note.c_str());
+    removeTemporaryFilesOf(outputPaths, journal.left().runs);
+    const size_t left = journal.left().rows.size();
+    if (left > 0 && !options.resume) {
+      std::fprintf(err,
+                   "verdaxel-score: %s: a run that was stopped had scored %zu videos; they are "
+                   "scored again (with --resume they are kept)\n",
+                   options.csvPath.c_str(), left);
+    }
+  }
+
   // --resume: the earlier rows that hold are written as they are.
   std::vector<std::optional<EarlierRow>> kept(tasks.size());
   if (options.resume) {
     std::vector<std::string> messages;
-    kept = earlierRows(options, tasks, outputs, &messages);
+    kept = earlierRows(options, tasks, outputs, journal.left().rows, &messages);
     for (const std::string& text : messages) std::fprintf(err, "verdaxel-score: %s\n", text.c_str());
     const size_t count = static_cast<size_t>(std::count_if(
         kept.begin(), kept.end(), [](const std::optional<EarlierRow>& row) { return row.has_value(); }));
@@ -215,6 +238,12 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
   SafeFile csvFile;
   if (csvToFile && !csvFile.open(options.csvPath)) {
     std::fprintf(err, "verdaxel-score: %s\n", csvFile.error().c_str());
+    return kExitUsage;
+  }
+  // The rows kept stay in the journal (or in the CSV, which is only
+  // replaced once this run's CSV is whole).
+  if (csvToFile && !journal.begin(options.resume, &problem)) {
+    std::fprintf(err, "verdaxel-score: %s\n", problem.c_str());
     return kExitUsage;
   }
   const bool csvToStdout = options.csvPath == "-";
@@ -275,7 +304,14 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
       // The per-step data and the frame are not needed any more.
       std::vector<StepRecord>().swap(result.steps);
       std::vector<uint8_t>().swap(result.frame);
-      rows.add(i, csvSummaryLine(result));
+      // On the disk once its trace and plot are: from here on the video is
+      // done, whatever stops the run.
+      std::string line = csvSummaryLine(result);
+      if (csvToFile && !journal.add(JournalRow{line, stamps[i]}, &error)) {
+        message(error);
+        outputFailed = true;
+      }
+      rows.add(i, std::move(line));
       results[i] = std::move(result);
       finished[i] = 1;
     }
@@ -295,18 +331,25 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
     for (size_t i = 0; i < results.size(); ++i) {
       if (finished[i]) done.push_back(std::move(results[i]));
     }
-    std::fprintf(err, "verdaxel-score: stopped by %s: %zu of %zu videos scored\n",
+    std::fprintf(err, "verdaxel-score: stopped by %s: %zu of %zu videos scored%s\n",
                  signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal",
-                 done.size(), tasks.size());
+                 done.size(), tasks.size(),
+                 csvToFile ? "; run the same command with --resume to score the rest" : "");
     results = std::move(done);
   }
 
+  // The CSV, then its stamps, each synced and renamed into place; only then
+  // is the journal redundant.
   std::string stampsError;
-  if (csvToFile && !(csvFile.commit() && writeVideoStamps(options.csvPath, tasks, finished, stamps,
-                                                          &stampsError))) {
-    std::fprintf(err, "verdaxel-score: %s\n",
-                 (stampsError.empty() ? csvFile.error() : stampsError).c_str());
-    outputFailed = true;
+  if (csvToFile) {
+    if (csvFile.commit() &&
+        writeVideoStamps(options.csvPath, tasks, finished, stamps, &stampsError)) {
+      journal.remove();
+    } else {
+      std::fprintf(err, "verdaxel-score: %s\n",
+                   (stampsError.empty() ? csvFile.error() : stampsError).c_str());
+      outputFailed = true;
+    }
   }
   if (options.json) {
     std::fputs(jsonSummary(results, options.scoring).c_str(), out);

@@ -33,7 +33,7 @@ void say(const char* text) {
 
 }  // namespace
 
-Interruption::Interruption() {
+Interruption::Interruption(bool resumable) : resumable_(resumable) {
   if (pipe2(g_pipe, O_CLOEXEC) != 0) {
     std::perror("verdaxel-score: cannot watch for Ctrl-C");
     return;
@@ -72,7 +72,9 @@ void Interruption::watch() {
               ? "verdaxel-score: interrupted: finishing what is scored (Ctrl-C again quits at once)\n"
               : "verdaxel-score: terminated: finishing what is scored\n");
     } else {
-      say("verdaxel-score: quit at once: the summary is not written\n");
+      say(resumable_ ? "verdaxel-score: quit at once: the summary is not written; run the same "
+                       "command with --resume to keep the videos finished\n"
+                     : "verdaxel-score: quit at once: the summary is not written\n");
       quitRemovingTemporaryFiles(kExitStopped + signal_);
     }
   }

@@ -11,7 +11,9 @@
 
 class Interruption {
  public:
-  Interruption();
+  // resumable: the batch keeps a journal (a --csv FILE), so that the
+  // message on quitting at once says how to go on.
+  explicit Interruption(bool resumable = false);
   Interruption(const Interruption&) = delete;
   Interruption& operator=(const Interruption&) = delete;
   // Gives the signals their earlier handling back.
@@ -24,6 +26,7 @@ class Interruption {
   void watch();
 
   std::atomic<int> signal_{0};
+  bool resumable_ = false;
   struct sigaction oldInt_ {};
   struct sigaction oldTerm_ {};
   std::thread watcher_;

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   prepareVideoThread();
   int status = 0;
   {
-    Interruption interruption;
+    Interruption interruption(!options.csvPath.empty() && options.csvPath != "-");
     status = runBatch(options, stdout, stderr, &interruption.stopSignal());
   }
   releaseVideoThread();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "cli/report.h"
@@ -99,14 +100,15 @@ std::string videoStampsCsv(const std::vector<std::string>& paths,
 std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
                                                    const std::vector<VideoTask>& tasks,
                                                    const std::vector<VideoOutputs>& outputs,
+                                                   const std::vector<JournalRow>& journal,
                                                    std::vector<std::string>* messages) {
   std::vector<std::optional<EarlierRow>> kept(tasks.size());
   const std::string& csv = options.csvPath;
   std::vector<CsvRecord> records;
   std::string error;
   if (!readRecords(csv, &records, &error)) {
-    messages->push_back(csv + ": not read as CSV (" + error + "); every video is scored");
-    return kept;
+    messages->push_back(csv + ": not read as CSV (" + error + "); none of its rows is kept");
+    records.clear();
   }
   // The earlier rows and stamps of each path, in their order.
   std::map<std::string, std::deque<std::vector<std::string>>> rows;
@@ -120,10 +122,6 @@ std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
     }
     rows[record.cells[0]].push_back(record.cells);
   }
-  if (unread > 0) {
-    messages->push_back(csv + ": rows not read, not summary rows of this program: " +
-                        std::to_string(unread));
-  }
   const std::string stampsFile = videoStampsPath(csv);
   std::vector<CsvRecord> stampRecords;
   std::map<std::string, std::deque<std::string>> stamps;
@@ -133,6 +131,28 @@ std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
       const std::string& size = record.cells[1];
       stamps[record.cells[0]].push_back(size.empty() ? std::string() : size + "," + record.cells[2]);
     }
+  }
+  // The journal's rows, with their stamps, in place of the CSV's.
+  std::set<std::string> journalled;
+  for (const JournalRow& row : journal) {
+    std::vector<CsvRecord> parsed;
+    if (!parseCsv(row.line, &parsed, &error) || parsed.size() != 1 ||
+        parsed[0].cells.size() != header.size()) {
+      ++unread;
+      continue;
+    }
+    std::vector<std::string>& cells = parsed[0].cells;
+    const std::string path = cells[0];
+    if (journalled.insert(path).second) {
+      rows[path].clear();
+      stamps[path].clear();
+    }
+    rows[path].push_back(std::move(cells));
+    stamps[path].push_back(row.stamp);
+  }
+  if (unread > 0) {
+    messages->push_back(csv + ": rows not read, not summary rows of this program: " +
+                        std::to_string(unread));
   }
 
   for (size_t i = 0; i < tasks.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/journal.h"
 #include "cli/options.h"
 
 // The file beside the CSV at csvPath that holds its videos' sizes and times.
@@ -34,7 +35,11 @@ struct EarlierRow {
 // For each task, the earlier row that holds for it, or nothing: the video is
 // scored. Rows that do not hold for a video whose path they name are
 // reported in *messages, with the reason.
+// The rows of journal (a run that was stopped without writing the CSV)
+// are newer than the CSV's: a video's rows there replace its rows in the
+// CSV.
 std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
                                                    const std::vector<VideoTask>& tasks,
                                                    const std::vector<VideoOutputs>& outputs,
+                                                   const std::vector<JournalRow>& journal,
                                                    std::vector<std::string>* messages);

@@ -1,5 +1,6 @@
 #include "cli/safe_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -45,6 +47,16 @@ std::string systemError(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
+// Syncs the folder holding path, so that a name just made in it is on the
+// disk; a folder that cannot be synced is left as it is.
+void syncFolderOf(const std::string& path) {
+  const fs::path folder = fs::path(path).parent_path();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 }  // namespace
 
 std::string temporaryPathFor(const std::string& path) {
@@ -60,9 +72,50 @@ bool replaceWith(const std::string& tempPath, const std::string& path, std::stri
   if (!renamed) {
     *error = systemError("cannot rename the finished file to", path);
     std::remove(tempPath.c_str());
+  } else {
+    syncFolderOf(path);
   }
   forgetTemporary(tempPath);
   return renamed;
+}
+
+size_t removeTemporaryFilesOf(const std::vector<std::string>& paths, const std::vector<long>& pids) {
+  if (pids.empty()) return 0;
+  const std::set<long> ended(pids.begin(), pids.end());
+  std::map<fs::path, std::set<std::string>> names;  // by folder
+  for (const std::string& path : paths) {
+    const fs::path target(path);
+    names[target.parent_path()].insert(target.filename().string());
+  }
+  size_t removed = 0;
+  for (const auto& [folder, files] : names) {
+    std::error_code ec;
+    fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, ec);
+    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+      // ".NAME.PID.COUNTER.tmp"
+      const std::string name = entries->path().filename().string();
+      const std::string suffix = ".tmp";
+      if (name.size() < 1 + suffix.size() || name[0] != '.' ||
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        continue;
+      }
+      const std::string rest = name.substr(1, name.size() - 1 - suffix.size());
+      const size_t counterDot = rest.rfind('.');
+      if (counterDot == std::string::npos || counterDot == 0) continue;
+      const size_t pidDot = rest.rfind('.', counterDot - 1);
+      if (pidDot == std::string::npos) continue;
+      const std::string pid = rest.substr(pidDot + 1, counterDot - pidDot - 1);
+      const std::string counter = rest.substr(counterDot + 1);
+      const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() < 19 &&
+               text.find_first_not_of("0123456789") == std::string::npos;
+      };
+      if (!digits(pid) || !digits(counter)) continue;
+      if (ended.count(std::stol(pid)) == 0 || files.count(rest.substr(0, pidDot)) == 0) continue;
+      if (fs::remove(entries->path(), ec)) ++removed;
+    }
+  }
+  return removed;
 }
 
 void quitRemovingTemporaryFiles(int status) {
@@ -109,7 +162,7 @@ bool SafeFile::commit() {
     if (error_.empty()) error_ = "no file is open";
     return false;
   }
-  const bool flushed = std::fflush(file_) == 0;
+  const bool flushed = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
   if (!failed_ && !flushed) error_ = systemError("cannot write", tempPath_);
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 class SafeFile {
  public:
@@ -21,8 +22,10 @@ class SafeFile {
   void write(const char* data, size_t size);
   // Pushes what was written so far to the temporary file.
   void flush();
-  // Closes the temporary file and renames it to the final name. False, with
-  // error set and the temporary file removed, when anything failed.
+  // Syncs the temporary file to the disk, closes it and renames it to the
+  // final name, so that after a power cut the file is the new one whole or
+  // the old one. False, with error set and the temporary file removed, when
+  // anything failed.
   bool commit();
 
   const std::string& error() const { return error_; }
@@ -43,8 +46,14 @@ class SafeFile {
 // path: the name with a leading dot, the process id and a counter.
 std::string temporaryPathFor(const std::string& path);
 
-// Renames a finished temporary file to path. False, with *error set and the
-// temporary file removed, on failure.
+// Removes the temporary files that the processes of pids, which are known
+// to have ended, left for the files at paths (named by temporaryPathFor).
+// Returns how many were removed.
+size_t removeTemporaryFilesOf(const std::vector<std::string>& paths, const std::vector<long>& pids);
+
+// Renames a finished temporary file to path, and syncs the folder so that
+// the new name is on the disk. False, with *error set and the temporary file
+// removed, on failure.
 bool replaceWith(const std::string& tempPath, const std::string& path, std::string* error);
 
 // Removes the temporary file of every SafeFile not committed yet and ends

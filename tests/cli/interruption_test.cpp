@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,22 +83,53 @@ class Scorer {
   std::optional<int> status_;
 };
 
+// The scorer's command line for the batch of videos v1.avi to v6.avi in
+// videos, with its outputs in folder.
+std::vector<std::string> scorerBatch(const fs::path& videos, int jobs, const fs::path& folder) {
+  std::vector<std::string> args{"-q", "-j", std::to_string(jobs), "--x0", "80", "--y0", "60",
+                                "--r", "12", "--no-exclude", "--pixel-count-threshold", "100",
+                                "--background-at", "0.5", "--csv", (folder / "out.csv").string(),
+                                "--trace", (folder / "traces").string(), "--plot",
+                                (folder / "plots").string()};
+  for (int v = 1; v <= kVideos; ++v) args.push_back((videos / ("v" + std::to_string(v) + ".avi")).string());
+  return args;
+}
+
+// The names (without extension) of the files in folder; hidden files
+// (temporary ones) are counted in *hidden.
+std::vector<std::string> stems(const fs::path& folder, int* hidden) {
+  std::vector<std::string> names;
+  if (!fs::is_directory(folder)) return names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] == '.') {
+      ++*hidden;
+    } else {
+      names.push_back(entry.path().stem().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Writes v1.avi, the sample's script on the small maze for steps steps of
+// 0.1 s, and its copies up to v6.avi into folder.
+bool writeBatchVideos(const fs::path& folder, int steps, std::string* error) {
+  const fs::path first = folder / "v1.avi";
+  if (!writeSceneVideo(first.string(), FixtureCodec::kFfv1Avi, smallScene(),
+                       samplePath(smallScene()), 10, steps, false, error)) {
+    return false;
+  }
+  for (int v = 2; v <= kVideos; ++v) fs::copy_file(first, folder / ("v" + std::to_string(v) + ".avi"));
+  return true;
+}
+
 class ScorerInterruptionTest : public SceneVideoSuite<ScorerInterruptionTest> {
  public:
   static constexpr const char* kFolder = "interruption";
   // Videos long enough for a batch of them to be stopped midway: 240 s of
   // the sample's script on the small maze, 2,400 steps each.
-  static bool writeVideos(std::string* error) {
-    const fs::path first = dir_ / "v1.avi";
-    if (!writeSceneVideo(first.string(), FixtureCodec::kFfv1Avi, smallScene(),
-                         samplePath(smallScene()), 10, 2400, false, error)) {
-      return false;
-    }
-    for (int v = 2; v <= kVideos; ++v) {
-      fs::copy_file(first, dir_ / ("v" + std::to_string(v) + ".avi"));
-    }
-    return true;
-  }
+  static bool writeVideos(std::string* error) { return writeBatchVideos(dir_, 2400, error); }
 
  protected:
   void SetUp() override {
@@ -107,32 +139,8 @@ class ScorerInterruptionTest : public SceneVideoSuite<ScorerInterruptionTest> {
     fs::create_directories(run_);
   }
 
-  // The scorer's command line for the batch, with its outputs in folder.
   std::vector<std::string> batch(int jobs, const fs::path& folder) const {
-    std::vector<std::string> args{"-q", "-j", std::to_string(jobs), "--x0", "80", "--y0", "60",
-                                  "--r", "12", "--no-exclude", "--pixel-count-threshold", "100",
-                                  "--background-at", "0.5", "--csv", (folder / "out.csv").string(),
-                                  "--trace", (folder / "traces").string(), "--plot",
-                                  (folder / "plots").string()};
-    for (int v = 1; v <= kVideos; ++v) args.push_back((dir_ / ("v" + std::to_string(v) + ".avi")).string());
-    return args;
-  }
-
-  // The names (without extension) of the files in folder; hidden files
-  // (temporary ones) are counted in *hidden.
-  static std::vector<std::string> stems(const fs::path& folder, int* hidden) {
-    std::vector<std::string> names;
-    if (!fs::is_directory(folder)) return names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      const std::string name = entry.path().filename().string();
-      if (name[0] == '.') {
-        ++*hidden;
-      } else {
-        names.push_back(entry.path().stem().string());
-      }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return scorerBatch(dir_, jobs, folder);
   }
 
   // Waits until the trace folder holds count traces.
@@ -266,4 +274,117 @@ TEST_F(ScorerInterruptionTest, ResumedBatchWritesTheCsvOfOneUninterruptedRun) {
   EXPECT_EQ(stems(parts / "traces", &hidden), stems(whole / "traces", &hidden));
   EXPECT_EQ(stems(parts / "plots", &hidden), stems(whole / "plots", &hidden));
   EXPECT_EQ(hidden, 0);
+}
+
+TEST_F(ScorerInterruptionTest, SecondRunOnTheSameCsvRefusesWhileTheFirstRuns) {
+  Scorer first(batch(2, run_), run_ / "stdout", run_ / "stderr");
+  ASSERT_TRUE(first.started());
+  const Clock::time_point deadline = Clock::now() + kTimeout;
+  waitForTraces(1, deadline);
+  {
+    Scorer second(batch(2, run_), run_ / "stdout-2", run_ / "stderr-2");
+    const std::optional<int> status = second.waitForExit(deadline);
+    ASSERT_TRUE(status.has_value() && WIFEXITED(*status)) << "still running";
+    EXPECT_EQ(WEXITSTATUS(*status), 2);
+  }
+  EXPECT_NE(readAll((run_ / "stderr-2").string())
+                .find((run_ / "out.csv").string() + " is being written by another run (process "),
+            std::string::npos)
+      << readAll((run_ / "stderr-2").string());
+  // The first one went on undisturbed.
+  const std::optional<int> status = first.waitForExit(deadline);
+  ASSERT_TRUE(status.has_value() && WIFEXITED(*status)) << "still running";
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(countLines(readAll((run_ / "out.csv").string())), 1u + kVideos);
+  EXPECT_FALSE(fs::exists(run_ / "out.csv.journal"));
+}
+
+namespace {
+
+// Whether folders a and b hold the same files with the same bytes.
+void expectSameFiles(const fs::path& a, const fs::path& b) {
+  int hidden = 0;
+  const std::vector<std::string> names = stems(a, &hidden);
+  ASSERT_EQ(stems(b, &hidden), names) << b;
+  for (const auto& entry : fs::directory_iterator(a)) {
+    const fs::path other = b / entry.path().filename();
+    EXPECT_EQ(readAll(entry.path().string()), readAll(other.string())) << other;
+  }
+}
+
+// Batches killed with SIGKILL at random moments, each then resumed.
+class ScorerKillTest : public SceneVideoSuite<ScorerKillTest> {
+ public:
+  static constexpr const char* kFolder = "kill";
+  // 30 s of the sample's script per video: a batch of six lasts a moment,
+  // so that twenty of them are killed and resumed in a few seconds each.
+  static bool writeVideos(std::string* error) { return writeBatchVideos(dir_, 300, error); }
+};
+
+// The exit status, once it has ended, of the scorer run on args.
+std::optional<int> runScorer(const std::vector<std::string>& args, const fs::path& log) {
+  Scorer scorer(args, log / "stdout", log / "stderr");
+  return scorer.waitForExit(Clock::now() + kTimeout);
+}
+
+}  // namespace
+
+// Each run is killed after a time drawn (from a fixed seed: a failure
+// replays) between nothing and the length of a whole run, then run again
+// with --resume: the CSV is byte for byte the one of a run never stopped,
+// the traces and plots are its own, and no temporary file or journal is
+// left. The rows a killed run had finished are kept.
+TEST_F(ScorerKillTest, BatchesKilledAtAnyMomentResumeToTheCsvOfOneRun) {
+  const fs::path whole = dir_ / "whole";
+  fs::create_directories(whole);
+  const Clock::time_point began = Clock::now();
+  const std::optional<int> status = runScorer(scorerBatch(dir_, 2, whole), whole);
+  const double runTime = std::chrono::duration<double>(Clock::now() - began).count();
+  ASSERT_TRUE(status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << readAll((whole / "stderr").string());
+
+  constexpr int kRuns = 20;
+  std::mt19937 random(20261216);
+  std::uniform_real_distribution<double> moment(0, runTime);
+  int keptRows = 0, killedWithRowsOnDisk = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const double delay = moment(random);
+    SCOPED_TRACE("run " + std::to_string(run) + ", killed after " + std::to_string(delay) + " s");
+    const fs::path folder = dir_ / ("run-" + std::to_string(run));
+    fs::create_directories(folder);
+    {
+      Scorer scorer(scorerBatch(dir_, 2, folder), folder / "stdout", folder / "stderr");
+      ASSERT_TRUE(scorer.started());
+      std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+      scorer.signal(SIGKILL);
+      ASSERT_TRUE(scorer.waitForExit(Clock::now() + kTimeout).has_value());
+    }
+    std::vector<std::string> args = scorerBatch(dir_, 2, folder);
+    args.push_back("--resume");
+    const std::optional<int> resumed = runScorer(args, folder);
+    ASSERT_TRUE(resumed.has_value() && WIFEXITED(*resumed)) << "still running";
+    const std::string said = readAll((folder / "stderr").string());
+    EXPECT_EQ(WEXITSTATUS(*resumed), 0) << said;
+    EXPECT_EQ(said.find("scored again"), std::string::npos) << said;
+    int kept = 0;
+    std::sscanf(said.c_str() + std::min(said.size(), said.find("out.csv: ") + 9), "%d", &kept);
+    keptRows += kept;
+    killedWithRowsOnDisk += kept > 0 && kept < kVideos;
+
+    EXPECT_EQ(readAll((folder / "out.csv").string()), readAll((whole / "out.csv").string()));
+    expectSameFiles(whole / "traces", folder / "traces");
+    expectSameFiles(whole / "plots", folder / "plots");
+    int hidden = 0;
+    stems(folder, &hidden);
+    stems(folder / "traces", &hidden);
+    stems(folder / "plots", &hidden);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_FALSE(fs::exists(folder / "out.csv.journal"));
+    if (HasFailure()) break;
+    fs::remove_all(folder);
+  }
+  std::printf("%d batches of %d videos (%.2f s each) killed and resumed: %d rows kept, "
+              "%d batches killed midway with rows on disk\n",
+              kRuns, kVideos, runTime, keptRows, killedWithRowsOnDisk);
+  EXPECT_GT(killedWithRowsOnDisk, 0);
 }
