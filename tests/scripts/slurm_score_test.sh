@@ -7,14 +7,19 @@
 # each video's trace must be the one that run writes. Then the README's GNU
 # parallel recipe on the same videos, when parallel is installed.
 #
-#   slurm_score_test.sh VERDAXEL-SCORE MAKE-TEST-VIDEOS SLURM-SCORE
+# Then a task's scorer killed with SIGKILL in the middle of its shard, once
+# it has finished a video, and the task requeued: it must go on from that
+# video, and the join must again be the CSV of one run.
+#
+#   slurm_score_test.sh VERDAXEL-SCORE MAKE-TEST-VIDEOS MAKE-SAMPLE SLURM-SCORE
 #
 # Exits 77 (skipped) with the reason when Slurm or munge is not installed
 # (scripts/install-deps --cluster-test installs them) or not run as root.
 set -euo pipefail
 scorer=$1
 make_videos=$2
-slurm_score=$3
+make_sample=$3
+slurm_score=$4
 
 skip() {
   echo "SKIPPED: $*"
@@ -43,7 +48,8 @@ stop_cluster() {
 trap stop_cluster EXIT
 fail() {
   echo "FAILED: $*" >&2
-  for log in "$dir"/*.log "$dir"/results/logs/*.log; do
+  squeue 2>&1 | head -n 5 >&2
+  for log in "$dir"/*.log "$dir"/*/logs/*.log; do
     [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; } >&2
   done
   exit 1
@@ -121,6 +127,44 @@ ls "$dir"/results/shard-{0,1,2,3}.csv >/dev/null || fail "not 4 shards"
 diff "$dir/one-run.csv" "$dir/results/results.csv" || fail "the joined CSV differs from one run"
 diff -r "$dir/one-run-traces" "$dir/results/traces" || fail "the traces differ from one run"
 echo "slurm-score: $(($(wc -l < "$dir/results/results.csv") - 1)) rows as one run, 4 tasks"
+
+# Two shards of two videos, each a small one and then the sample (a minute
+# of lab video, long enough to be killed in): shard 1's scorer is killed
+# once its journal holds the small video's row.
+"$make_sample" "$dir/sample.mp4" >/dev/null || fail "cannot make the sample"
+mkdir "$dir/videos-2"
+for name in a c; do cp "$dir/made/ffv1.avi" "$dir/videos-2/$name.avi"; done
+for name in b d; do cp "$dir/sample.mp4" "$dir/videos-2/$name.mp4"; done
+"$scorer" -q "${options[@]}" --csv "$dir/one-run-2.csv" --trace "$dir/one-run-2-traces" \
+  "$dir"/videos-2/* || fail "the single run of the second batch failed"
+submitted=$(cd "$dir" && "$slurm_score" --out killed --tasks 2 --scorer "$scorer" videos-2 -- \
+  "${options[@]}" --trace "$dir/killed/traces") || fail "slurm-score failed on the second batch"
+array=$(sed -n 's/^slurm-score: job array \([0-9]*\):.*/\1/p' <<<"$submitted")
+[ -n "$array" ] || fail "no job array in: $submitted"
+journal=$dir/killed/shard-1.csv.journal
+for _ in $(seq 3000); do
+  grep -qa '^row ' "$journal" 2>/dev/null && break
+  sleep 0.01
+done
+pkill -KILL -f -- "--csv $dir/killed/shard-1.csv" || fail "shard 1's scorer was not running"
+in_queue() { [ -n "$(squeue -h -j "$1" 2>/dev/null)" ]; }
+for _ in $(seq 300); do in_queue "${array}_1" || break; sleep 0.1; done
+[ ! -e "$dir/killed/shard-1.done" ] || fail "shard 1 finished although its scorer was killed"
+scontrol requeue "${array}_1" || fail "cannot requeue shard 1"
+# A requeued job waits a while before it may start again; not here.
+scontrol update JobId="${array}_1" StartTime=now || fail "cannot start shard 1 again now"
+for _ in $(seq 600); do
+  [ -e "$dir/killed/shard-1.done" ] && ! in_queue "$array" && [ -z "$(squeue -h)" ] && break
+  sleep 0.1
+done
+[ -e "$dir/killed/shard-1.done" ] || fail "the requeued shard 1 did not finish"
+grep -q "shard-1.csv: 1 of 2 videos scored before, 1 to score" "$dir/killed/logs/shard-1.log" ||
+  fail "the requeued shard 1 did not go on from its journal"
+bash "$dir/killed/join.sh" >/dev/null || fail "the join after the requeue failed"
+diff "$dir/one-run-2.csv" "$dir/killed/results.csv" || fail "the joined CSV after the kill differs from one run"
+diff -r "$dir/one-run-2-traces" "$dir/killed/traces" || fail "the traces after the kill differ from one run"
+[ -z "$(find "$dir/killed" -name '.*.tmp' -o -name '*.journal')" ] || fail "files of the killed run are left"
+echo "slurm-score: shard 1 killed after 1 of its 2 videos, requeued, went on: the CSV of one run"
 
 # The README's GNU parallel recipe, on this machine instead of remote ones.
 if command -v parallel >/dev/null; then
