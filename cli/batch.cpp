@@ -235,15 +235,16 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
                  options.csvPath.c_str(), count, tasks.size(), tasks.size() - count);
   }
 
+  // The rows kept stay in the journal (or in the CSV, which is only
+  // replaced once this run's CSV is whole). From here on this run's
+  // temporary files are known by the journal.
+  if (csvToFile && !journal.begin(options.resume, &problem)) {
+    std::fprintf(err, "verdaxel-score: %s\n", problem.c_str());
+    return kExitUsage;
+  }
   SafeFile csvFile;
   if (csvToFile && !csvFile.open(options.csvPath)) {
     std::fprintf(err, "verdaxel-score: %s\n", csvFile.error().c_str());
-    return kExitUsage;
-  }
-  // The rows kept stay in the journal (or in the CSV, which is only
-  // replaced once this run's CSV is whole).
-  if (csvToFile && !journal.begin(options.resume, &problem)) {
-    std::fprintf(err, "verdaxel-score: %s\n", problem.c_str());
     return kExitUsage;
   }
   const bool csvToStdout = options.csvPath == "-";

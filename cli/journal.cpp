@@ -130,7 +130,8 @@ bool BatchJournal::open(const std::string& csvPath, std::string* error, std::str
     if (fd_ >= 0) close(fd_);
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) {
-      *error = systemError("cannot open the journal", path_);
+      // Said of the CSV: its folder is what cannot be written.
+      *error = systemError("cannot write", csvPath);
       return false;
     }
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
