@@ -30,3 +30,12 @@ class FastestReporter : public benchmark::ConsoleReporter {
  private:
   static void keep(double* fastest, double t) { *fastest = *fastest == 0 ? t : std::min(*fastest, t); }
 };
+
+// main() of a bench that prints its ratios with reporter.
+inline int runBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter* reporter) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
