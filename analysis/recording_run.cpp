@@ -1,7 +1,7 @@
 #include "analysis/recording_run.h"
 
-RecordingRun::RecordingRun(FrameTracker& tracker, double ratioThreshold)
-    : tracker_(tracker), startRatioThreshold_(ratioThreshold) {
+RecordingRun::RecordingRun(FrameTracker& tracker, double ratioThreshold, double recordLimit)
+    : tracker_(tracker), startRatioThreshold_(ratioThreshold), recordLimit_(recordLimit) {
   tracker.currentRegion = REGION_CENTER;
   tracker.previousRegion = REGION_CENTER;
 }

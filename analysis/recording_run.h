@@ -21,8 +21,10 @@
 // The playback step: navigation, playing and each recording step move 0.1 s on.
 constexpr double kPlaybackStep = 0.1;
 
-// Record time after which no further step begins.
+// Record time after which no further step begins: 360 s, less a margin
+// that the sum of the steps' 0.1 s may fall short by.
 constexpr double kRecordTimeLimit = 359.99;
+constexpr double kRecordTimeMargin = 0.01;
 
 struct RunScores {
   int closedEntries = 0;      // entries into the upper or lower arm
@@ -39,11 +41,13 @@ struct RunScores {
 class RecordingRun {
  public:
   // Starts a run: keeps the ratio threshold as it is now and puts both
-  // region fields of the tracker at the centre.
-  RecordingRun(FrameTracker& tracker, double ratioThreshold);
+  // region fields of the tracker at the centre. No step begins once the
+  // record time has reached recordLimit.
+  RecordingRun(FrameTracker& tracker, double ratioThreshold,
+               double recordLimit = kRecordTimeLimit);
 
   // Whether the record time still allows another step.
-  bool mayBeginStep() const { return scores_.elapsed < kRecordTimeLimit; }
+  bool mayBeginStep() const { return scores_.elapsed < recordLimit_; }
 
   // Moves the position and the record time on by one step.
   void beginStep(double& position, double step);
@@ -59,5 +63,6 @@ class RecordingRun {
  private:
   const FrameTracker& tracker_;
   double startRatioThreshold_;
+  double recordLimit_;
   RunScores scores_;
 };

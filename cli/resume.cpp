@@ -68,7 +68,8 @@ std::string settingDifference(const VideoTask& task, const std::vector<std::stri
 
 // Whether the row's video was scored (it then has its trace and plot).
 bool scored(const std::vector<std::string>& row) {
-  return status(row) == "ok" || status(row).rfind("truncated: ", 0) == 0;
+  return status(row) == "ok" || status(row).rfind("truncated: ", 0) == 0 ||
+         status(row).rfind("short: ", 0) == 0;
 }
 
 }  // namespace

@@ -100,9 +100,9 @@ StepRecord recordStep(const FrameTracker& tracker, double position, bool analyse
 
 // Record time the run reaches at most: up to the time limit, or until the
 // position passes the end of the stream.
-double expectedRunLength(double streamLength, double start) {
+double expectedRunLength(double streamLength, double start, double recordLimit) {
   const double toEnd = streamLength - start + kPlaybackStep;
-  return std::max(0.0, std::min(toEnd, kRecordTimeLimit + kPlaybackStep));
+  return std::max(0.0, std::min(toEnd, recordLimit + kPlaybackStep));
 }
 
 // Where the decodable frames end, once a grab has reached the last of them.
@@ -254,6 +254,12 @@ bool openFailureMayPass(const std::string& status) {
 std::string VideoResult::status() const {
   if (!ok()) return error;
   if (framesEnd >= 0) return truncationText(framesEnd, streamLength);
+  if (endedShort >= 0) {
+    char text[96];
+    std::snprintf(text, sizeof text, "short: the video ends after %.1f s of the %.1f s asked",
+                  endedShort, scoredWith.duration.value_or(0));
+    return text;
+  }
   return "ok";
 }
 
@@ -323,7 +329,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   }
 
   // The span the run will score, which the median's frames are spread over.
-  const double spanEnd = std::min(tracker.streamLength, options.start + kRecordTimeLimit);
+  const double spanEnd = std::min(tracker.streamLength, options.start + options.recordLimit());
   const bool sampling = options.measuresAnimal() || options.usesMedian();
   // The maze is searched in the median's warmth too (findMazeInMedian).
   const bool keepsWarmth = options.autoMaze && options.usesMedian();
@@ -478,9 +484,9 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   // own frame, so nothing of that frame reaches the scores: it is skipped.
   position = start;
   if (options.keepSteps) {
-    result.steps.reserve(static_cast<size_t>(expectedRunLength(runEnd, start) / kPlaybackStep) + 2);
+    result.steps.reserve(static_cast<size_t>(expectedRunLength(runEnd, start, options.recordLimit()) / kPlaybackStep) + 2);
   }
-  RecordingRun run(tracker, settings.ratioThreshold);
+  RecordingRun run(tracker, settings.ratioThreshold, options.recordLimit());
   RunScores scores;
   bool pastFrames = false;  // a step began after the end of the frames
   int lastPlaced = kNoRegion;  // the region the step before placed the animal in
@@ -525,7 +531,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
       if (options.keepSteps) {
         result.steps.push_back(recordStep(tracker, position, analysed, run.scores()));
       }
-      if (progress) progress(run.scores().elapsed, expectedRunLength(runEnd, start));
+      if (progress) progress(run.scores().elapsed, expectedRunLength(runEnd, start, options.recordLimit()));
       if (!(runEnd > position)) break;
     }
   }
@@ -536,6 +542,9 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     return result;
   }
   result.scores = scores;
+  if (options.duration && result.framesEnd < 0 && run.mayBeginStep()) {
+    result.endedShort = scores.elapsed;
+  }
   if (options.autoPixelThreshold || options.autoPixelCountThreshold) {
     result.error = trackingDoubt(result, settings);
   }

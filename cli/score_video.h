@@ -37,6 +37,10 @@ struct ScoreOptions {
   bool autoPixelCountThreshold = false;
   // Position when the run starts (Record pressed there), seconds.
   double start = 0;
+  // The span to score from start, seconds; none: up to 360 s, as the
+  // desktop program's record loop. A video that ends before a span given
+  // is scored to its end, and its status says so.
+  std::optional<double> duration;
   // Find X0, Y0 and R in the background frame (the first frame without one)
   // instead of taking them from settings.
   bool autoMaze = false;
@@ -69,6 +73,10 @@ struct ScoreOptions {
   }
   // The background is the median of the video's frames.
   bool usesMedian() const { return medianBackground || (measuresAnimal() && !backgroundAt); }
+  // The record time after which no further step begins.
+  double recordLimit() const {
+    return duration ? *duration - kRecordTimeMargin : kRecordTimeLimit;
+  }
 };
 
 // What the tracker held after one recording step.
@@ -125,6 +133,9 @@ struct VideoResult {
   // Where the decodable frames end, seconds, when that is more than
   // kTruncationMargin before streamLength: the run stopped there. -1: whole.
   double framesEnd = -1;
+  // A duration was given and the video ended before it: the record time
+  // it reached, seconds. -1: the span asked was scored.
+  double endedShort = -1;
   int32_t width = 0;           // frame size analysed (stretched to square pixels where asked)
   int32_t height = 0;
   int32_t pixelAspectNum = 1;  // the video's pixel aspect, as its file states it
@@ -136,9 +147,11 @@ struct VideoResult {
 
   // Scored, whole or truncated.
   bool ok() const { return error.empty(); }
-  // Scored to the stream's end (or the time limit).
-  bool whole() const { return ok() && framesEnd < 0; }
-  // "ok", "truncated: frames end at T s of L s", or the error.
+  // Scored to the stream's end (or the time limit), and over the whole
+  // duration when one was given.
+  bool whole() const { return ok() && framesEnd < 0 && endedShort < 0; }
+  // "ok", "truncated: frames end at T s of L s", "short: the video ends
+  // after T s of the D s asked", or the error.
   std::string status() const;
 };
 

@@ -268,6 +268,23 @@ VideoSetting backgroundSetting(const char* name) {
   return s;
 }
 
+// The span to score: seconds above 0, or none (up to 360 s).
+VideoSetting durationSetting(const char* name) {
+  VideoSetting s = secondsOrNoneSetting(name, [](auto& o) -> auto& { return o.duration; });
+  const auto parseSecondsOrNone = s.parse;
+  s.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
+    ScoreOptions parsed = *o;
+    if (!parseSecondsOrNone(text, &parsed, problem)) return false;
+    if (parsed.duration && !(*parsed.duration > 0)) {
+      *problem = "expected a span of seconds above 0 or 'none', got " + inQuotes(text);
+      return false;
+    }
+    *o = parsed;
+    return true;
+  };
+  return s;
+}
+
 // yes, no or auto; auto (the field left empty) lets the scorer decide.
 template <typename Field>
 VideoSetting yesNoAutoSetting(const char* name, Field field) {
@@ -457,6 +474,11 @@ std::vector<VideoSetting> makeTable() {
                       "not subtracted", "subtracted")}),
       row(secondsSetting("start", [](auto& o) -> auto& { return o.start; }),
           {valueOption("--start SECONDS", "position when the run starts")}),
+      row(durationSetting("duration"),
+          {valueOption("--duration SECONDS",
+                       "the span scored from --start; a video that ends\n"
+                       "before it is scored to its end, its status says so",
+                       "360 s at most")}),
       row(animalSetting("animal"),
           {valueOption("--animal bright|dark|auto",
                        "dark: gray levels inverted before background\n"

@@ -107,3 +107,20 @@ TEST(RecordingRunTest, StopsAfter3600StepsOfRunningSums) {
   std::snprintf(text, sizeof text, "%.1f", run.scores().totalTime);
   EXPECT_STREQ(text, "360.0");
 }
+
+// A span given in seconds ends after as many steps of running sums, any
+// length, beyond 360 s too.
+TEST(RecordingRunTest, AGivenSpanEndsAfterItsSteps) {
+  for (const auto& [seconds, steps] : {std::pair{300.0, 3000}, {600.0, 6000}, {0.05, 1}, {3600.0, 36000}}) {
+    FrameTracker tracker;
+    RecordingRun run(tracker, 60, seconds - kRecordTimeMargin);
+    double position = 0;
+    int begun = 0;
+    while (run.mayBeginStep()) {
+      run.beginStep(position, 0.1);
+      run.scoreStep(true, 0.1);
+      ++begun;
+    }
+    EXPECT_EQ(begun, steps) << seconds;
+  }
+}

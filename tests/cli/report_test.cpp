@@ -32,7 +32,7 @@ TEST(ScorerReportTest, HeaderNamesTheColumnsInOrder) {
             "open_time_percent,open_entries_percent,center_time,closed_arm_time,"
             "first_open_entry_latency,status,x0,y0,r,auto_maze,exclude,pixel_threshold,"
             "pixel_count_threshold,ratio_threshold,background_at,remove_background,start,"
-            "animal,angle,skew,arm_length,maze_mask,square_pixels,decide,follow_exposure,animal_used,"
+            "duration,animal,angle,skew,arm_length,maze_mask,square_pixels,decide,follow_exposure,animal_used,"
             "pixel_threshold_used,pixel_count_threshold_used,animal_pixels,rest_mended,pixel_aspect,"
             "maze_confidence,version\n");
 }
@@ -67,7 +67,7 @@ TEST(ScorerReportTest, RowsAndDerivedColumns) {
   };
   // The settings of a default ScoreOptions (the desktop program's); the
   // values used, then the version, follow.
-  const std::string defaults = ",321,241,36,no,\"340,0,146,26\",50,1000,60,none,yes,0,bright,"
+  const std::string defaults = ",321,241,36,no,\"340,0,146,26\",50,1000,60,none,yes,0,none,bright,"
                                "0,0,0,auto,auto,ratio,auto";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,7 +104,7 @@ TEST(ScorerReportTest, JsonHasNumbersNullsAndEscapedNames) {
                       "\"auto_maze\": false, \"exclude\": [340, 0, 146, 26], "
                       "\"pixel_threshold\": 50, \"pixel_count_threshold\": 1000, "
                       "\"ratio_threshold\": 60, \"background_at\": null, "
-                      "\"remove_background\": true, \"start\": 0, \"animal\": \"bright\", "
+                      "\"remove_background\": true, \"start\": 0, \"duration\": null, \"animal\": \"bright\", "
                       "\"angle\": 0, \"skew\": 0, \"arm_length\": 0, \"maze_mask\": \"auto\", "
                       "\"square_pixels\": \"auto\", \"decide\": \"ratio\", \"follow_exposure\": \"auto\", "
                       "\"animal_used\": \"bright\", \"pixel_threshold_used\": 50, "

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,40 @@ TEST_F(ScorerScoringTest, StartAndBackgroundOptionsChangeTheRun) {
             "background time past the end of the video");
 }
 
+// --duration: the span scored from the start; a video that ends before it
+// is scored to its end and says so.
+TEST_F(ScorerScoringTest, DurationScoresTheSpanAskedAndSaysWhenTheVideoEndsBefore) {
+  struct Case {
+    double start;
+    std::optional<double> duration;
+    double elapsed;  // -1: to the video's end
+    int closedEntries, openEntries;
+    double openArmTime;
+    const char* status;
+  };
+  const Case cases[] = {
+      {0, std::nullopt, -1, 2, 2, 1.0, "ok"},
+      {0, 2.0, 2.0, 1, 0, 0.0, "ok"},  // ends in the centre, before the right arm
+      {1.0, 2.0, 2.0, 1, 1, 0.5, "ok"},  // 1.1 .. 3.0: centre, upper, centre, right
+      {0, 10.0, -1, 2, 2, 1.0, "short: the video ends after 4.0 s of the 10.0 s asked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + " + " + (c.duration ? std::to_string(*c.duration) : "none"));
+    ScoreOptions options = smallOptions();
+    options.start = c.start;
+    options.duration = c.duration;
+    const VideoResult r = scoreVideo(path("bright.avi"), options);
+    ASSERT_TRUE(r.ok()) << r.error;
+    const double elapsed = c.elapsed < 0 ? runRecordTime(c.start, r.streamLength) : c.elapsed;
+    EXPECT_NEAR(r.scores.elapsed, elapsed, 1e-9);
+    EXPECT_EQ(r.scores.closedEntries, c.closedEntries);
+    EXPECT_EQ(r.scores.openEntries, c.openEntries);
+    EXPECT_NEAR(r.scores.openArmTime, c.openArmTime, 1e-9);
+    EXPECT_EQ(r.status(), c.status);
+    EXPECT_EQ(r.whole(), std::string(c.status) == "ok");
+  }
+}
+
 TEST_F(ScorerScoringTest, DarkAnimalOnLightMazeScoresLikeTheBrightOne) {
   const VideoResult bright = scoreVideo(path("bright.avi"), smallOptions());
   ScoreOptions darkOptions = smallOptions();
@@ -158,7 +193,7 @@ TEST_F(ScorerScoringTest, BadFilesGetStatusRowsWhileTheOthersAreScored) {
   ASSERT_EQ(rows.size(), 5u) << csv;
   // Every row ends in the settings it was scored with, the values used (none
   // for a video that failed) and the version.
-  const std::string settings = ",80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,bright,0,0,0,no,no,ratio,no,";
+  const std::string settings = ",80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,none,bright,0,0,0,no,no,ratio,no,";
   const std::string version = "," + csvField(versionText());
   const std::string used = "bright,50,100,,,1:1,";
   EXPECT_EQ(rows[0].rfind(path("bright.avi") + ",2,2,1.0,", 0), 0u) << rows[0];
