@@ -1,7 +1,10 @@
 #include "analysis/recording_run.h"
 
 RecordingRun::RecordingRun(FrameTracker& tracker, double ratioThreshold, double recordLimit)
-    : tracker_(tracker), startRatioThreshold_(ratioThreshold), recordLimit_(recordLimit) {
+    : tracker_(tracker),
+      startRatioThreshold_(ratioThreshold),
+      recordLimit_(recordLimit),
+      lastRegion_(REGION_CENTER) {
   tracker.currentRegion = REGION_CENTER;
   tracker.previousRegion = REGION_CENTER;
 }
@@ -28,4 +31,15 @@ void RecordingRun::scoreStep(bool analysed, double step) {
   if (region == REGION_CENTER) scores_.centerTime = scores_.centerTime + step;
   if (isClosedArm(region)) scores_.closedArmTime = scores_.closedArmTime + step;
   scores_.totalTime = scores_.totalTime + step;
+
+  placed_ = placed_ || tracker_.decided;
+  if (!placed_) scores_.undecidedTime = scores_.undecidedTime + step;
+  if (region >= 0 && region < kRegionCount) {
+    scores_.regionTime[region] = scores_.regionTime[region] + step;
+    if (tracker_.entered && region != REGION_CENTER) scores_.regionEntries[region] += 1;
+    if (region == REGION_CENTER && lastRegion_ != REGION_CENTER) {
+      scores_.regionEntries[REGION_CENTER] += 1;
+    }
+  }
+  lastRegion_ = region;
 }

@@ -36,6 +36,16 @@ struct RunScores {
   double centerTime = 0.0;        // analysed steps whose region was the centre
   double closedArmTime = 0.0;     // analysed steps whose region was a closed arm
   double firstOpenEntryTime = -1.0;  // record time of the first open-arm entry; -1 if none
+  // By region (REGION_UPPER ... REGION_CENTER), from the same steps: the
+  // analysed steps whose region was it, which add up to totalTime (the
+  // centre's holding undecidedTime), and the entries into it (an arm's as
+  // counted in closedEntries and openEntries; the centre's: moves into it
+  // from an arm).
+  double regionTime[kRegionCount] = {};
+  int regionEntries[kRegionCount] = {};
+  // Analysed steps before the first that placed the animal, spent in the
+  // centre the run starts in.
+  double undecidedTime = 0.0;
 };
 
 class RecordingRun {
@@ -65,4 +75,6 @@ class RecordingRun {
   double startRatioThreshold_;
   double recordLimit_;
   RunScores scores_;
+  bool placed_ = false;  // a step has placed the animal
+  int lastRegion_;       // the region after the last analysed step
 };

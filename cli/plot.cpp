@@ -307,22 +307,18 @@ void drawFailurePanel(cairo_t* cr, const VideoResult& result, double left, doubl
   }
 }
 
-// Bars of the time per region, then the scores.
+// Bars of the time per region with its entries, as the summary gives them,
+// then the scores.
 void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) {
-  double regionTime[kRegionCount] = {};
-  for (const StepRecord& s : result.steps) {
-    if (s.analysed && s.region >= 0 && s.region < kRegionCount) {
-      regionTime[s.region] = regionTime[s.region] + kPlaybackStep;
-    }
-  }
+  const double* regionTime = result.scores.regionTime;
   const double longest = std::max(*std::max_element(regionTime, regionTime + kRegionCount), 0.1);
   char text[128];
   cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
   cairo_set_font_size(cr, 14);
-  drawText(cr, left, top + 16, "Time per region (s)");
+  drawText(cr, left, top + 16, "Time per region (s), entries");
   cairo_set_font_size(cr, 12);
   const double barLeft = left + 60;
-  const double barWidth = kPanelWidth - 130;
+  const double barWidth = kPanelWidth - 170;
   for (int k = 0; k < kRegionCount; ++k) {
     const double y = top + 34 + k * 30;
     const Color c = regionColor(k);
@@ -331,8 +327,21 @@ void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) 
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     drawText(cr, left, y + 15, kRegionNames[k]);
-    std::snprintf(text, sizeof text, "%.1f", regionTime[k]);
+    std::snprintf(text, sizeof text, "%.1f, %d", regionTime[k], result.scores.regionEntries[k]);
     drawText(cr, barLeft + barWidth * regionTime[k] / longest + 6, y + 15, text);
+  }
+  // The legend of the colours, in the picture and the bars.
+  cairo_set_font_size(cr, 11);
+  const char* const legend[] = {"closed arm", "open arm", "centre"};
+  const int legendRegion[] = {REGION_UPPER, REGION_RIGHT, REGION_CENTER};
+  for (int i = 0; i < 3; ++i) {
+    const double x = left + i * 95.0;
+    const Color c = regionColor(legendRegion[i]);
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
+    cairo_rectangle(cr, x, top + 186, 12, 12);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    drawText(cr, x + 16, top + 197, legend[i]);
   }
 
   const RunScores& s = result.scores;
@@ -350,6 +359,11 @@ void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) 
   lines.push_back(text);
   std::snprintf(text, sizeof text, "Total time: %.1f s", s.totalTime);
   lines.push_back(text);
+  if (s.undecidedTime > 0) {
+    std::snprintf(text, sizeof text, "Before the first placing: %.1f s (in the centre)",
+                  s.undecidedTime);
+    lines.push_back(text);
+  }
   if (s.firstOpenEntryTime >= 0) {
     std::snprintf(text, sizeof text, "First open arm entry: %.1f s", s.firstOpenEntryTime);
     lines.push_back(text);
@@ -366,8 +380,9 @@ void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) 
   }
   cairo_set_font_size(cr, 11);
   cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
-  drawText(cr, left, top + 386, "Heat: where the animal's centre was, per step.");
-  drawText(cr, left, top + 402, "Line: its track, green start, red end.");
+  const double notes = std::max(top + 386, top + 210 + static_cast<double>(lines.size()) * 20 + 6);
+  drawText(cr, left, notes, "Heat: where the animal's centre was, per step.");
+  drawText(cr, left, notes + 16, "Line: its track, green start, red end.");
 }
 
 }  // namespace

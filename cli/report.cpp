@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/regions.h"
 #include "cli/version.h"
 #include "cli/video_settings.h"
 
@@ -37,7 +38,18 @@ struct ResultColumn {
   ordered_json (*value)(const VideoResult& result);
   bool whenFailed = false;  // given for a video that failed too
   int decimals = 1;         // a fraction is written to this many decimals
+  bool inTable = true;      // shown in the readable table too
 };
+
+// A region's time and entries (REGION_UPPER ... REGION_CENTER).
+template <int kRegion>
+ordered_json regionTime(const VideoResult& r) {
+  return tenths(r.scores.regionTime[kRegion]);
+}
+template <int kRegion>
+ordered_json regionEntries(const VideoResult& r) {
+  return ordered_json(r.scores.regionEntries[kRegion]);
+}
 
 const ResultColumn kResultColumns[] = {
     {"file", "File", [](const VideoResult& r) { return ordered_json(r.file); }},
@@ -64,6 +76,19 @@ const ResultColumn kResultColumns[] = {
        const double t = r.scores.firstOpenEntryTime;
        return t >= 0 ? tenths(t) : ordered_json(nullptr);
      }},
+    // Each region's time and entries; the times add up to total_time, the
+    // centre's holding undecided_time.
+    {"upper_time", "Upper (s)", regionTime<REGION_UPPER>, false, 1, false},
+    {"upper_entries", "Upper entries", regionEntries<REGION_UPPER>, false, 1, false},
+    {"lower_time", "Lower (s)", regionTime<REGION_LOWER>, false, 1, false},
+    {"lower_entries", "Lower entries", regionEntries<REGION_LOWER>, false, 1, false},
+    {"left_time", "Left (s)", regionTime<REGION_LEFT>, false, 1, false},
+    {"left_entries", "Left entries", regionEntries<REGION_LEFT>, false, 1, false},
+    {"right_time", "Right (s)", regionTime<REGION_RIGHT>, false, 1, false},
+    {"right_entries", "Right entries", regionEntries<REGION_RIGHT>, false, 1, false},
+    {"center_entries", "Centre entries", regionEntries<REGION_CENTER>, false, 1, false},
+    {"undecided_time", "Undecided (s)",
+     [](const VideoResult& r) { return tenths(r.scores.undecidedTime); }, false, 1, false},
     {"status", "Status", [](const VideoResult& r) { return ordered_json(r.status()); }},
 };
 
@@ -294,18 +319,25 @@ std::string jsonSummary(const std::vector<VideoResult>& results, const ScoreOpti
 std::string summaryTable(const std::vector<VideoResult>& results) {
   bool boundaryColumn = false;
   for (const VideoResult& r : results) boundaryColumn = boundaryColumn || r.scoredWith.autoMaze;
-  // Columns shown: the results, with the boundary before the status.
+  // Columns shown: the results of the table, with the boundary before the
+  // status.
+  std::vector<size_t> shown;
+  for (size_t i = 0; i < kResultCount; ++i) {
+    if (kResultColumns[i].inTable) shown.push_back(i);
+  }
   std::vector<std::string> heading;
-  for (const ResultColumn& column : kResultColumns) heading.push_back(column.heading);
-  if (boundaryColumn) heading.insert(heading.begin() + kStatusColumn, "Maze X0,Y0,R,angle,skew,L");
+  for (const size_t i : shown) heading.push_back(kResultColumns[i].heading);
+  const size_t statusShown = shown.size() - 1;
+  if (boundaryColumn) heading.insert(heading.begin() + statusShown, "Maze X0,Y0,R,angle,skew,L");
   const size_t statusAt = heading.size() - 1;
   std::vector<std::vector<std::string>> rows;
   rows.reserve(results.size() + 1);
   rows.push_back(heading);
   for (const VideoResult& r : results) {
     const auto cells = summaryCells(r);
-    std::vector<std::string> row(cells.begin(), cells.begin() + kResultCount);
-    for (size_t i = 1; i < kStatusColumn; ++i) {
+    std::vector<std::string> row;
+    for (const size_t i : shown) row.push_back(cells[i]);
+    for (size_t i = 1; i < statusShown; ++i) {
       if (row[i].empty()) row[i] = "-";
     }
     if (boundaryColumn) {
@@ -317,7 +349,7 @@ std::string summaryTable(const std::vector<VideoResult>& results) {
         if (unknown(settings[k], r)) boundary = "-";
         if (boundary != "-") boundary += (boundary.empty() ? "" : ",") + cells[kResultCount + k];
       }
-      row.insert(row.begin() + kStatusColumn, boundary);
+      row.insert(row.begin() + statusShown, boundary);
     }
     rows.push_back(std::move(row));
   }

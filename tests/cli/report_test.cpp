@@ -30,7 +30,8 @@ TEST(ScorerReportTest, HeaderNamesTheColumnsInOrder) {
   EXPECT_EQ(csvHeaderLine(),
             "file,closed_entries,open_entries,open_arm_time,total_time,record_time,"
             "open_time_percent,open_entries_percent,center_time,closed_arm_time,"
-            "first_open_entry_latency,status,x0,y0,r,auto_maze,exclude,pixel_threshold,"
+            "first_open_entry_latency,upper_time,upper_entries,lower_time,lower_entries,left_time,"
+            "left_entries,right_time,right_entries,center_entries,undecided_time,status,x0,y0,r,auto_maze,exclude,pixel_threshold,"
             "pixel_count_threshold,ratio_threshold,background_at,remove_background,start,"
             "duration,animal,angle,skew,arm_length,maze_mask,square_pixels,decide,follow_exposure,animal_used,"
             "pixel_threshold_used,pixel_count_threshold_used,animal_pixels,rest_mended,pixel_aspect,"
@@ -50,20 +51,32 @@ TEST(ScorerReportTest, RowsAndDerivedColumns) {
   // Times summed from 0.1 steps are a little off whole tenths; one decimal hides it.
   double sum = 0;
   for (int i = 0; i < 3; ++i) sum += 0.1;
+  // Each region's time and entries, after the first open entry: upper,
+  // lower, left, right, then the centre's entries and the undecided time.
+  VideoResult regions = scored(3, 1, 12.3, 60.0, 20.0, 27.7, 4.5);
+  const double times[] = {10.0, 7.0, 17.7, 5.3, 20.0};  // by region index: upper, right, lower, left, centre
+  const int entries[] = {2, 1, 1, 0, 4};
+  for (int k = 0; k < 5; ++k) {
+    regions.scores.regionTime[k] = times[k];
+    regions.scores.regionEntries[k] = entries[k];
+  }
+  regions.scores.undecidedTime = 2.0;
   VideoResult truncated = scored(3, 1, 12.3, 60.0, 20.0, 27.7, 4.5);
   truncated.framesEnd = 111.24;
   truncated.streamLength = 370;
   const Case cases[] = {
       {"typical", scored(3, 1, 12.3, 60.0, 20.0, 27.7, 4.5),
-       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,ok\n"},
+       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,ok\n"},
+      {"every region's time and entries", regions,
+       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,10.0,2,17.7,1,5.3,0,7.0,1,4,2.0,ok\n"},
       {"no entries and no time: derived columns empty", scored(0, 0, 0, 0, 0, 0, -1),
-       "v.avi,0,0,0.0,0.0,0.0,,,0.0,0.0,,ok\n"},
+       "v.avi,0,0,0.0,0.0,0.0,,,0.0,0.0,,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,ok\n"},
       {"running sums print as tenths", scored(0, 2, sum, sum, 0, 0, 0.1),
-       "v.avi,0,2,0.3,0.3,0.3,100.0,100.0,0.0,0.0,0.1,ok\n"},
+       "v.avi,0,2,0.3,0.3,0.3,100.0,100.0,0.0,0.0,0.1,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,ok\n"},
       {"truncated video: numbers of its frames, where they end as status", truncated,
-       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,truncated: frames end at 111.2 s of 370.0 s\n"},
+       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,truncated: frames end at 111.2 s of 370.0 s\n"},
       {"failed video: numbers empty, reason as status", failed,
-       "bad.avi,,,,,,,,,,,not a video\n", false},
+       "bad.avi,,,,,,,,,,,,,,,,,,,,,not a video\n", false},
   };
   // The settings of a default ScoreOptions (the desktop program's); the
   // values used, then the version, follow.

@@ -95,6 +95,18 @@ TEST_F(ScorerScoringTest, ScriptedPathGivesKnownEntriesAndTimes) {
   EXPECT_NEAR(s.centerTime, 2.0, 1e-9);
   EXPECT_NEAR(s.closedArmTime, recordTime - 3.0, 1e-9);
   EXPECT_NEAR(s.firstOpenEntryTime, 2.6, 1e-9);
+  // Every region's time and entries; the times add up to the total, the
+  // empty maze's steps being the centre's undecided ones.
+  const double times[kRegionCount] = {0.5, 0.5, recordTime - 3.5, 0.5, 2.0};  // upper, right, lower, left, centre
+  const int entries[kRegionCount] = {1, 1, 1, 1, 1};
+  double sum = 0;
+  for (int k = 0; k < kRegionCount; ++k) {
+    EXPECT_NEAR(s.regionTime[k], times[k], 1e-9) << k;
+    EXPECT_EQ(s.regionEntries[k], entries[k]) << k;
+    sum += s.regionTime[k];
+  }
+  EXPECT_NEAR(sum, s.totalTime, 1e-9);
+  EXPECT_NEAR(s.undecidedTime, 1.0, 1e-9);
 }
 
 TEST_F(ScorerScoringTest, StartAndBackgroundOptionsChangeTheRun) {
@@ -198,11 +210,11 @@ TEST_F(ScorerScoringTest, BadFilesGetStatusRowsWhileTheOthersAreScored) {
   const std::string used = "bright,50,100,,,1:1,";
   EXPECT_EQ(rows[0].rfind(path("bright.avi") + ",2,2,1.0,", 0), 0u) << rows[0];
   EXPECT_NE(rows[0].find(",ok" + settings + used + version), std::string::npos) << rows[0];
-  EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,file not found" + settings + ",,,,,," + version);
+  EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,,,,,,,,,,,file not found" + settings + ",,,,,," + version);
   EXPECT_EQ(rows[2], path("notes.txt") +
-                         ",,,,,,,,,,,not a video: Invalid data found when processing input" +
+                         ",,,,,,,,,,,,,,,,,,,,,not a video: Invalid data found when processing input" +
                          settings + ",,,,,," + version);
-  EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,is a folder" + settings + ",,,,,," + version);
+  EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,,,,,,,,,,,is a folder" + settings + ",,,,,," + version);
   EXPECT_NE(rows[4].find(",ok" + settings + used + version), std::string::npos);  // nothing seen
 }
 
