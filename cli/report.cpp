@@ -51,6 +51,24 @@ ordered_json regionEntries(const VideoResult& r) {
   return ordered_json(r.scores.regionEntries[kRegion]);
 }
 
+// A length of pixels in cm, where the picture's scale is known; else null.
+ordered_json inCm(const VideoResult& r, double pixels) {
+  const std::optional<double> scale = r.pixelsPerCm();
+  return scale ? tenths(pixels / *scale) : ordered_json(nullptr);
+}
+// The distance travelled over the time scored; null for no time.
+double meanSpeed(const VideoResult& r) {
+  return r.scores.totalTime > 0 ? r.track.distance / r.scores.totalTime : 0;
+}
+template <int kRegion>
+ordered_json regionDistancePx(const VideoResult& r) {
+  return tenths(r.track.regionDistance[kRegion]);
+}
+template <int kRegion>
+ordered_json regionDistanceCm(const VideoResult& r) {
+  return inCm(r, r.track.regionDistance[kRegion]);
+}
+
 const ResultColumn kResultColumns[] = {
     {"file", "File", [](const VideoResult& r) { return ordered_json(r.file); }},
     {"closed_entries", "Closed entries",
@@ -89,6 +107,27 @@ const ResultColumn kResultColumns[] = {
     {"center_entries", "Centre entries", regionEntries<REGION_CENTER>, false, 1, false},
     {"undecided_time", "Undecided (s)",
      [](const VideoResult& r) { return tenths(r.scores.undecidedTime); }, false, 1, false},
+    // The animal's track (track.h): in pixels, and in cm where the scale is
+    // known; each region's distance by where its moves end.
+    {"distance_px", "Distance (px)", [](const VideoResult& r) { return tenths(r.track.distance); }},
+    {"distance_cm", "Distance (cm)", [](const VideoResult& r) { return inCm(r, r.track.distance); },
+     false, 1, false},
+    {"mean_speed_px_s", "Speed (px/s)", [](const VideoResult& r) { return tenths(meanSpeed(r)); },
+     false, 1, false},
+    {"mean_speed_cm_s", "Speed (cm/s)", [](const VideoResult& r) { return inCm(r, meanSpeed(r)); },
+     false, 1, false},
+    {"immobile_time", "Immobile (s)",
+     [](const VideoResult& r) { return tenths(r.track.immobileTime); }, false, 1, false},
+    {"upper_distance_px", "", regionDistancePx<REGION_UPPER>, false, 1, false},
+    {"upper_distance_cm", "", regionDistanceCm<REGION_UPPER>, false, 1, false},
+    {"lower_distance_px", "", regionDistancePx<REGION_LOWER>, false, 1, false},
+    {"lower_distance_cm", "", regionDistanceCm<REGION_LOWER>, false, 1, false},
+    {"left_distance_px", "", regionDistancePx<REGION_LEFT>, false, 1, false},
+    {"left_distance_cm", "", regionDistanceCm<REGION_LEFT>, false, 1, false},
+    {"right_distance_px", "", regionDistancePx<REGION_RIGHT>, false, 1, false},
+    {"right_distance_cm", "", regionDistanceCm<REGION_RIGHT>, false, 1, false},
+    {"center_distance_px", "", regionDistancePx<REGION_CENTER>, false, 1, false},
+    {"center_distance_cm", "", regionDistanceCm<REGION_CENTER>, false, 1, false},
     {"status", "Status", [](const VideoResult& r) { return ordered_json(r.status()); }},
 };
 

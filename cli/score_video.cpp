@@ -251,6 +251,13 @@ bool openFailureMayPass(const std::string& status) {
   return false;
 }
 
+std::optional<double> VideoResult::pixelsPerCm() const {
+  if (scoredWith.scale) return scoredWith.scale;
+  const double r = scoredWith.settings.boundaryR;
+  if (scoredWith.armWidthCm && r > 0) return 2 * r / *scoredWith.armWidthCm;
+  return std::nullopt;
+}
+
 std::string VideoResult::status() const {
   if (!ok()) return error;
   if (framesEnd >= 0) return truncationText(framesEnd, streamLength);
@@ -283,7 +290,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
 
   FrameTracker tracker;
   tracker.failureLog = nullptr;  // failures become the video's status instead
-  tracker.measureCentroid = options.keepSteps;
+  tracker.measureCentroid = true;  // the animal's place at each step, for its track
   tracker.squarePixels = *result.scoredWith.squarePixels;
   AnalysisSettings& settings = result.scoredWith.settings;
 
@@ -487,6 +494,9 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     result.steps.reserve(static_cast<size_t>(expectedRunLength(runEnd, start, options.recordLimit()) / kPlaybackStep) + 2);
   }
   RecordingRun run(tracker, settings.ratioThreshold, options.recordLimit());
+  std::vector<TrackPoint> track;
+  track.reserve(static_cast<size_t>(expectedRunLength(runEnd, start, options.recordLimit()) /
+                                    kPlaybackStep) + 2);
   RunScores scores;
   bool pastFrames = false;  // a step began after the end of the frames
   int lastPlaced = kNoRegion;  // the region the step before placed the animal in
@@ -531,6 +541,14 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
       if (options.keepSteps) {
         result.steps.push_back(recordStep(tracker, position, analysed, run.scores()));
       }
+      if (analysed) {
+        TrackPoint point;
+        point.placed = tracker.decided && tracker.activeTotal > 0;
+        point.x = static_cast<float>(tracker.centroidX);
+        point.y = static_cast<float>(tracker.centroidY);
+        point.region = static_cast<int8_t>(tracker.currentRegion);
+        track.push_back(point);
+      }
       if (progress) progress(run.scores().elapsed, expectedRunLength(runEnd, start, options.recordLimit()));
       if (!(runEnd > position)) break;
     }
@@ -542,6 +560,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     return result;
   }
   result.scores = scores;
+  result.track = measureTrack(track, kPlaybackStep, settings.boundaryR);
   if (options.duration && result.framesEnd < 0 && run.mayBeginStep()) {
     result.endedShort = scores.elapsed;
   }

@@ -12,6 +12,7 @@
 #include "analysis/maze/find.h"
 #include "analysis/recording_run.h"
 #include "analysis/scene_model.h"
+#include "analysis/track.h"
 #include "analysis/settings.h"
 
 
@@ -41,6 +42,11 @@ struct ScoreOptions {
   // desktop program's record loop. A video that ends before a span given
   // is scored to its end, and its status says so.
   std::optional<double> duration;
+  // The picture's scale, for lengths in cm: pixels per cm given, or the arm
+  // floor's width in cm (5 for a mouse maze, 10 for a rat's), which makes
+  // it 2R / width. None of either: lengths in pixels only.
+  std::optional<double> scale;
+  std::optional<double> armWidthCm;
   // Find X0, Y0 and R in the background frame (the first frame without one)
   // instead of taking them from settings.
   bool autoMaze = false;
@@ -143,6 +149,11 @@ struct VideoResult {
   double streamLength = 0;     // seconds
   std::vector<uint8_t> frame;  // keepFrame: top-down RGB, width x height
   std::vector<StepRecord> steps;  // keepSteps: one per recording step
+  // The animal's distance, speed and still time, from its place at each
+  // step (track.h); the scale, when known, turns pixels into cm.
+  TrackMeasures track;
+  // Pixels per cm: the scale given, or 2R over the arm width given.
+  std::optional<double> pixelsPerCm() const;
   bool interrupted = false;    // stopped before its end: the rest means nothing
 
   // Scored, whole or truncated.

@@ -268,20 +268,30 @@ VideoSetting backgroundSetting(const char* name) {
   return s;
 }
 
-// The span to score: seconds above 0, or none (up to 360 s).
-VideoSetting durationSetting(const char* name) {
-  VideoSetting s = secondsOrNoneSetting(name, [](auto& o) -> auto& { return o.duration; });
+// A number above 0 (digits and a point), or none; the field is a
+// std::optional<double>.
+template <typename Field>
+VideoSetting positiveOrNoneSetting(const char* name, Field field) {
+  VideoSetting s = secondsOrNoneSetting(name, field);
+  s.fileValues = "a number above 0 or none";
   const auto parseSecondsOrNone = s.parse;
   s.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
     ScoreOptions parsed = *o;
     if (!parseSecondsOrNone(text, &parsed, problem)) return false;
-    if (parsed.duration && !(*parsed.duration > 0)) {
-      *problem = "expected a span of seconds above 0 or 'none', got " + inQuotes(text);
+    if (field(parsed) && !(*field(parsed) > 0)) {
+      *problem = "expected a number above 0 or 'none', got " + inQuotes(text);
       return false;
     }
     *o = parsed;
     return true;
   };
+  return s;
+}
+
+// The span to score: seconds above 0, or none (up to 360 s).
+VideoSetting durationSetting(const char* name) {
+  VideoSetting s = positiveOrNoneSetting(name, [](auto& o) -> auto& { return o.duration; });
+  s.fileValues = "seconds or none";
   return s;
 }
 
@@ -479,6 +489,14 @@ std::vector<VideoSetting> makeTable() {
                        "the span scored from --start; a video that ends\n"
                        "before it is scored to its end, its status says so",
                        "360 s at most")}),
+      row(positiveOrNoneSetting("scale", [](auto& o) -> auto& { return o.scale; }),
+          {valueOption("--scale PX_PER_CM", "the picture's pixels per cm, for lengths in cm",
+                       "from --arm-width-cm")}),
+      row(positiveOrNoneSetting("arm_width_cm", [](auto& o) -> auto& { return o.armWidthCm; }),
+          {valueOption("--arm-width-cm W",
+                       "the arm floor's width in cm (5 for a mouse maze, 10\n"
+                       "for a rat's): the scale is 2R / W",
+                       "lengths in pixels only")}),
       row(animalSetting("animal"),
           {valueOption("--animal bright|dark|auto",
                        "dark: gray levels inverted before background\n"

@@ -31,9 +31,12 @@ TEST(ScorerReportTest, HeaderNamesTheColumnsInOrder) {
             "file,closed_entries,open_entries,open_arm_time,total_time,record_time,"
             "open_time_percent,open_entries_percent,center_time,closed_arm_time,"
             "first_open_entry_latency,upper_time,upper_entries,lower_time,lower_entries,left_time,"
-            "left_entries,right_time,right_entries,center_entries,undecided_time,status,x0,y0,r,auto_maze,exclude,pixel_threshold,"
+            "left_entries,right_time,right_entries,center_entries,undecided_time,distance_px,distance_cm,"
+            "mean_speed_px_s,mean_speed_cm_s,immobile_time,upper_distance_px,upper_distance_cm,"
+            "lower_distance_px,lower_distance_cm,left_distance_px,left_distance_cm,right_distance_px,"
+            "right_distance_cm,center_distance_px,center_distance_cm,status,x0,y0,r,auto_maze,exclude,pixel_threshold,"
             "pixel_count_threshold,ratio_threshold,background_at,remove_background,start,"
-            "duration,animal,angle,skew,arm_length,maze_mask,square_pixels,decide,follow_exposure,animal_used,"
+            "duration,scale,arm_width_cm,animal,angle,skew,arm_length,maze_mask,square_pixels,decide,follow_exposure,animal_used,"
             "pixel_threshold_used,pixel_count_threshold_used,animal_pixels,rest_mended,pixel_aspect,"
             "maze_confidence,version\n");
 }
@@ -66,21 +69,21 @@ TEST(ScorerReportTest, RowsAndDerivedColumns) {
   truncated.streamLength = 370;
   const Case cases[] = {
       {"typical", scored(3, 1, 12.3, 60.0, 20.0, 27.7, 4.5),
-       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,ok\n"},
+       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok\n"},
       {"every region's time and entries", regions,
-       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,10.0,2,17.7,1,5.3,0,7.0,1,4,2.0,ok\n"},
+       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,10.0,2,17.7,1,5.3,0,7.0,1,4,2.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok\n"},
       {"no entries and no time: derived columns empty", scored(0, 0, 0, 0, 0, 0, -1),
-       "v.avi,0,0,0.0,0.0,0.0,,,0.0,0.0,,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,ok\n"},
+       "v.avi,0,0,0.0,0.0,0.0,,,0.0,0.0,,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok\n"},
       {"running sums print as tenths", scored(0, 2, sum, sum, 0, 0, 0.1),
-       "v.avi,0,2,0.3,0.3,0.3,100.0,100.0,0.0,0.0,0.1,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,ok\n"},
+       "v.avi,0,2,0.3,0.3,0.3,100.0,100.0,0.0,0.0,0.1,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok\n"},
       {"truncated video: numbers of its frames, where they end as status", truncated,
-       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,truncated: frames end at 111.2 s of 370.0 s\n"},
+       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,truncated: frames end at 111.2 s of 370.0 s\n"},
       {"failed video: numbers empty, reason as status", failed,
-       "bad.avi,,,,,,,,,,,,,,,,,,,,,not a video\n", false},
+       "bad.avi,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,not a video\n", false},
   };
   // The settings of a default ScoreOptions (the desktop program's); the
   // values used, then the version, follow.
-  const std::string defaults = ",321,241,36,no,\"340,0,146,26\",50,1000,60,none,yes,0,none,bright,"
+  const std::string defaults = ",321,241,36,no,\"340,0,146,26\",50,1000,60,none,yes,0,none,none,none,bright,"
                                "0,0,0,auto,auto,ratio,auto";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,7 +120,8 @@ TEST(ScorerReportTest, JsonHasNumbersNullsAndEscapedNames) {
                       "\"auto_maze\": false, \"exclude\": [340, 0, 146, 26], "
                       "\"pixel_threshold\": 50, \"pixel_count_threshold\": 1000, "
                       "\"ratio_threshold\": 60, \"background_at\": null, "
-                      "\"remove_background\": true, \"start\": 0, \"duration\": null, \"animal\": \"bright\", "
+                      "\"remove_background\": true, \"start\": 0, \"duration\": null, \"scale\": null, "
+                      "\"arm_width_cm\": null, \"animal\": \"bright\", "
                       "\"angle\": 0, \"skew\": 0, \"arm_length\": 0, \"maze_mask\": \"auto\", "
                       "\"square_pixels\": \"auto\", \"decide\": \"ratio\", \"follow_exposure\": \"auto\", "
                       "\"animal_used\": \"bright\", \"pixel_threshold_used\": 50, "
