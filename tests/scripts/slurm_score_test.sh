@@ -150,13 +150,19 @@ pkill -KILL -f -- "--csv $dir/killed/shard-1.csv" || fail "shard 1's scorer was 
 in_queue() { [ -n "$(squeue -h -j "$1" 2>/dev/null)" ]; }
 for _ in $(seq 300); do in_queue "${array}_1" || break; sleep 0.1; done
 [ ! -e "$dir/killed/shard-1.done" ] || fail "shard 1 finished although its scorer was killed"
-scontrol requeue "${array}_1" || fail "cannot requeue shard 1"
-# A requeued job waits a while before it may start again; not here.
-scontrol update JobId="${array}_1" StartTime=now || fail "cannot start shard 1 again now"
-for _ in $(seq 600); do
-  [ -e "$dir/killed/shard-1.done" ] && ! in_queue "$array" && [ -z "$(squeue -h)" ] && break
-  sleep 0.1
+# A requeued job waits a while before it may start again; not here. A
+# slurmd still cleaning up after the kill refuses to launch the job again
+# ("already killed"): then it is requeued once more, a little later.
+for attempt in 1 2 3 4 5; do
+  scontrol requeue "${array}_1" || fail "cannot requeue shard 1"
+  scontrol update JobId="${array}_1" StartTime=now || fail "cannot start shard 1 again now"
+  sleep 0.5
+  for _ in $(seq 600); do in_queue "${array}_1" || break; sleep 0.1; done
+  [ -e "$dir/killed/shard-1.done" ] && break
+  echo "the requeued shard 1 was not launched (attempt $attempt); again"
+  sleep 2
 done
+for _ in $(seq 600); do [ -z "$(squeue -h)" ] && break; sleep 0.1; done
 [ -e "$dir/killed/shard-1.done" ] || fail "the requeued shard 1 did not finish"
 grep -q "shard-1.csv: 1 of 2 videos scored before, 1 to score" "$dir/killed/logs/shard-1.log" ||
   fail "the requeued shard 1 did not go on from its journal"
