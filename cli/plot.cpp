@@ -206,6 +206,34 @@ void drawText(cairo_t* cr, double x, double y, const std::string& text) {
   cairo_show_text(cr, text.c_str());
 }
 
+// Each arm's name in its arm, three arm half-widths out from the centre, in
+// its region's colour on a dark outline; kept inside the picture. Left out
+// where the arms are too narrow or the picture too small to hold them apart.
+void drawRegionNames(cairo_t* cr, const VideoResult& result, const AnalysisSettings& settings) {
+  const MazeLayout layout = mazeLayout(settings);
+  if (layout.r < 8 || std::min(result.width, result.height) < 120) return;
+  const double out = 3.0 * std::max(1, layout.r);
+  const double along[kRegionCount][2] = {{0, -out}, {out, 0}, {0, out}, {-out, 0}, {0, 0}};
+  cairo_set_font_size(cr, 12);
+  for (int k = 0; k < kRegionCount; ++k) {
+    if (k == REGION_CENTER) continue;  // too small to hold a name
+    double x = 0, y = 0;
+    toPicture(layout, along[k][0], along[k][1], &x, &y);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, kRegionNames[k], &extents);
+    x = std::clamp(x - extents.width / 2, 2.0, std::max(2.0, result.width - extents.width - 2));
+    y = std::clamp(y + extents.height / 2, extents.height + 2, std::max(extents.height + 2, result.height - 2.0));
+    cairo_move_to(cr, x, y);
+    cairo_text_path(cr, kRegionNames[k]);
+    cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke_preserve(cr);
+    const Color c = regionColor(k);
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
+    cairo_fill(cr);
+  }
+}
+
 // The boundary a video was scored with, a line each for X0, Y0 and R, the
 // angle and the skew.
 void addMazeLines(const VideoResult& result, std::vector<std::string>* lines) {
@@ -422,6 +450,7 @@ bool writePlot(const std::string& path, const VideoResult& result, std::string* 
   drawHeatMap(cr.get(), result, options.settings);
   if (mazeKnown(result)) drawRegions(cr.get(), result, options.settings);
   drawTrack(cr.get(), result, options.settings);
+  if (mazeKnown(result)) drawRegionNames(cr.get(), result, options.settings);
   cairo_restore(cr.get());
 
   if (result.ok()) {
