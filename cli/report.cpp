@@ -56,7 +56,7 @@ ordered_json inCm(const VideoResult& r, double pixels) {
   const std::optional<double> scale = r.pixelsPerCm();
   return scale ? tenths(pixels / *scale) : ordered_json(nullptr);
 }
-// The distance travelled over the time scored; null for no time.
+// The distance travelled over the time scored; 0 for no time.
 double meanSpeed(const VideoResult& r) {
   return r.scores.totalTime > 0 ? r.track.distance / r.scores.totalTime : 0;
 }
