@@ -282,7 +282,7 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
           stop);
       progress.end(slot);
       if (result.interrupted) break;
-      if (!result.whole()) message(path + ": " + result.status());
+      if (!result.clean()) message(path + ": " + result.status());
       if (result.ok() && result.unreadSteps > 0) {
         message(path + ": " + std::to_string(result.unreadSteps) +
                 " steps could not be read and were not scored");
@@ -361,6 +361,6 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
 
   if (signal != 0) return kExitStopped + signal;
   bool allScored = keptWhole;
-  for (const VideoResult& r : results) allScored = allScored && r.whole();
+  for (const VideoResult& r : results) allScored = allScored && r.clean();
   return allScored && !outputFailed ? kExitScored : kExitSomeFailed;
 }

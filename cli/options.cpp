@@ -26,15 +26,18 @@ const OptionSpec kSpecs[] = {
     {"--settings", Kind::kText}, {"--csv", Kind::kText},  {"--no-header", Kind::kFlag},
     {"--trace", Kind::kText},    {"--json", Kind::kFlag}, {"--plot", Kind::kText},
     {"-j", Kind::kWhole},        {"-q", Kind::kFlag},     {"--shard", Kind::kText},
-    {"--auto", Kind::kFlag},     {"--resume", Kind::kFlag},
+    {"--auto", Kind::kFlag},     {"--resume", Kind::kFlag},   {"--desktop", Kind::kFlag},
 };
 
-// What --auto stands for: each setting with the value it takes, unless an
-// option of the setting's own is given.
-const std::pair<const char*, const char*> kAutoSettings[] = {
-    {"background_at", "median"},     {"auto_maze", "yes"},
-    {"maze_mask", "yes"},            {"pixel_threshold", "auto"},
-    {"pixel_count_threshold", "auto"}, {"animal", "auto"},
+// The scorer's defaults where they are not the desktop program's: each
+// setting with the value it takes unless it is given. Everything the
+// video can tell is measured from it: the background is the median of its
+// frames, the maze is found, the animal's side and thresholds are
+// measured, and nothing is blanked.
+const std::pair<const char*, const char*> kMeasuringDefaults[] = {
+    {"background_at", "median"},       {"auto_maze", "yes"},    {"exclude", "none"},
+    {"pixel_threshold", "auto"},       {"animal", "auto"},
+    {"pixel_count_threshold", "auto"},
 };
 
 // An option found by name: a setting's or one of kSpecs.
@@ -69,38 +72,28 @@ Found findOption(const std::string& name) {
 struct Seen {
   // Settings' options applied after the others, with their values.
   std::vector<std::pair<Found, std::string>> last;
-  bool boundary = false;  // --x0, --y0 or --r
   bool autoAll = false;   // --auto
-  std::vector<int> given;  // settings given an option of their own
+  bool desktop = false;   // --desktop
 };
 
-ParseResult applySettingOption(const Found& found, const std::string& text, Options* options,
-                               Seen* seen) {
+ParseResult applySettingOption(const Found& found, const std::string& text, Options* options) {
   const VideoSetting& setting = videoSettings()[static_cast<size_t>(found.setting)];
   const SettingOption& option = *found.settingOption;
   std::string problem;
   if (!setting.parse(option.flag.empty() ? text : option.flag, &options->scoring, &problem)) {
     return usageError(option.name + ": " + problem);
   }
-  seen->boundary = seen->boundary || setting.role == SettingRole::kBoundary;
-  seen->given.push_back(found.setting);
   return {};
 }
 
-// Gives each setting --auto stands for its value, unless the setting has
-// an option of its own on the command line; a boundary given keeps the
-// maze from being searched for.
-void applyAuto(const Seen& seen, ScoreOptions* scoring) {
-  for (const auto& [name, value] : kAutoSettings) {
-    const int index = findSetting(name);
-    if (index < 0 || std::find(seen.given.begin(), seen.given.end(), index) != seen.given.end()) {
-      continue;
-    }
-    const VideoSetting& setting = videoSettings()[static_cast<size_t>(index)];
-    if (seen.boundary && setting.role == SettingRole::kFindsBoundary) continue;
-    std::string problem;
-    setting.parse(value, scoring, &problem);
+// Whether the command line asks for the desktop program's defaults.
+bool asksForDesktop(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") return false;
+    if (arg == "--desktop") return true;
   }
+  return false;
 }
 
 // Checks the value of one option and stores it.
@@ -111,7 +104,7 @@ ParseResult takeValue(const Found& found, const std::string& text, Options* opti
       seen->last.emplace_back(found, text);
       return {};
     }
-    return applySettingOption(found, text, options, seen);
+    return applySettingOption(found, text, options);
   }
   const std::string name = found.spec->name;
   if (found.spec->kind == Kind::kText && text.empty()) {
@@ -142,6 +135,8 @@ ParseResult takeValue(const Found& found, const std::string& text, Options* opti
     options->quiet = true;
   } else if (name == "--auto") {
     seen->autoAll = true;
+  } else if (name == "--desktop") {
+    seen->desktop = true;
   } else if (name == "--shard") {
     const size_t slash = text.find('/');
     long index = 0;
@@ -176,9 +171,20 @@ std::vector<VideoTask> videoTasks(const Options& options) {
   return tasks;
 }
 
+ScoreOptions scorerDefaults() {
+  ScoreOptions options;
+  for (const auto& [name, value] : kMeasuringDefaults) {
+    std::string problem;
+    videoSettings()[static_cast<size_t>(findSetting(name))].parse(value, &options, &problem);
+  }
+  return options;
+}
+
 ParseResult parseOptions(int argc, const char* const* argv, Options* options) {
   bool optionsEnded = false;
   Seen seen;
+  // Every setting given is stored over the defaults, wherever it stands.
+  options->scoring = asksForDesktop(argc, argv) ? ScoreOptions() : scorerDefaults();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -220,15 +226,12 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options) {
     if (taken.outcome != ParseOutcome::kRun) return taken;
   }
   for (const auto& [found, value] : seen.last) {
-    const ParseResult taken = applySettingOption(found, value, options, &seen);
+    const ParseResult taken = applySettingOption(found, value, options);
     if (taken.outcome != ParseOutcome::kRun) return taken;
   }
-  if (seen.autoAll) applyAuto(seen, &options->scoring);
-
-  if (options->scoring.autoMaze && seen.boundary) {
+  if (seen.autoAll && seen.desktop) {
     return usageError(
-        "--auto-maze finds X0, Y0 and R itself; leave out --x0, --y0 and --r (and --angle, "
-        "--skew and --arm-length, which it finds too)");
+        "--desktop takes the desktop program's defaults and --auto measures them; give one");
   }
   if (options->json && options->csvPath == "-") {
     return usageError("--json and --csv - would both write to standard output");
@@ -295,9 +298,11 @@ std::string wrapped(const std::string& text) {
   return out;
 }
 
-// The default of a setting's option in words, from a default ScoreOptions.
+// The default of a setting's option in words, from the scorer's defaults.
 std::string defaultInWords(const VideoSetting& setting, const SettingOption& option) {
-  const std::string value = setting.format(ScoreOptions());
+  const ScoreOptions defaults = scorerDefaults();
+  if (setting.role == SettingRole::kBoundary && defaults.searchesMaze()) return "found";
+  const std::string value = setting.format(defaults);
   if (!option.flag.empty()) return value == option.flag ? option.flagOn : option.flagOff;
   if (value == "none" && !option.noneMeans.empty()) return value + ": " + option.noneMeans;
   return value;
@@ -343,6 +348,20 @@ std::string settingsFileColumns() {
   return list;
 }
 
+// The settings whose desktop default differs from the scorer's, as
+// "name value" each.
+std::string desktopDefaults() {
+  const ScoreOptions desktop;
+  const ScoreOptions scorer = scorerDefaults();
+  std::string list;
+  for (const VideoSetting& setting : videoSettings()) {
+    const std::string value = setting.format(desktop);
+    if (value == setting.format(scorer)) continue;
+    list += (list.empty() ? "" : ", ") + std::string(setting.name) + " " + value;
+  }
+  return list;
+}
+
 }  // namespace
 
 void printUsage(std::FILE* out) {
@@ -350,17 +369,22 @@ void printUsage(std::FILE* out) {
       "usage: verdaxel-score [OPTIONS] [--settings FILE.csv] VIDEO...\n"
       "\n"
       "Scores each video as the desktop program's Record button does after opening\n"
-      "the file, and prints a table of the results (or CSV / JSON).\n"
+      "the file, and prints a table of the results (or CSV / JSON). Whatever is not\n"
+      "given is measured from the video: the background, the maze, the animal.\n"
       "\n"
-      "maze and analysis (defaults are the desktop program's):\n",
+      "maze and analysis (each value given wins for itself alone):\n",
       out);
   std::fputs(settingsHelp().c_str(), out);
-  std::fputs(
-      "  --auto                  all that real footage needs: --background-at median\n"
-      "                          --auto-maze --maze-mask --pixel-threshold auto\n"
-      "                          --pixel-count-threshold auto --animal auto; a\n"
-      "                          setting's own option still wins [off]\n",
-      out);
+  std::fputs(helpEntry("--desktop",
+                       wrapped("the desktop program's defaults instead, to reproduce its "
+                               "window: " + desktopDefaults() +
+                               "; a setting given still wins [off]"))
+                 .c_str(),
+             out);
+  std::fputs(helpEntry("--auto", wrapped("the defaults above, kept for scripts that name them; "
+                                         "not with --desktop"))
+                 .c_str(),
+             out);
   const std::string settingsFile = helpEntry(
       "--settings FILE.csv",
       wrapped("a CSV table with a row per video: a 'file' column and any of " +

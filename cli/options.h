@@ -1,7 +1,9 @@
 #pragma once
 // Command-line options of verdaxel-score. Every scoring option starts at the
-// desktop program's control default, so a bare call scores what the desktop
-// program scores after opening the file and pressing Record at position 0.
+// scorer's default (scorerDefaults), which measures from the video whatever
+// is not given; --desktop starts them at the desktop program's control
+// defaults instead, so that a call scores what the desktop program scores
+// after opening the file and pressing Record at position 0.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,11 +11,16 @@
 #include "cli/score_video.h"
 #include "cli/settings_file.h"
 
+// The scorer's defaults: the desktop program's, but with the background
+// the median of the video's frames, the maze found, the animal's side and
+// thresholds measured and no exclude box.
+ScoreOptions scorerDefaults();
+
 struct Options {
   // How each video named on the command line is scored, and the values a
   // settings file's empty cells take: boundary (or --auto-maze),
   // thresholds, exclude box, background, start position and animal kind.
-  ScoreOptions scoring;
+  ScoreOptions scoring = scorerDefaults();
   // --settings FILE, each read when the options are parsed: videos with
   // settings of their own.
   std::vector<SettingsFile> settingsFiles;

@@ -263,7 +263,7 @@ void addMazeLines(const VideoResult& result, std::vector<std::string>* lines) {
 // Whether the regions drawn are the maze's: not where it was to be found and
 // was not.
 bool mazeKnown(const VideoResult& result) {
-  return !result.scoredWith.autoMaze || result.mazeFound;
+  return !result.scoredWith.searchesMaze() || result.mazeFound;
 }
 
 // text broken at spaces into lines no wider than width in cr's font.
@@ -401,7 +401,7 @@ void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) 
     lines.push_back(text);
   }
   addMazeLines(result, &lines);
-  if (!result.whole()) lines.push_back(result.status());
+  if (!result.clean()) lines.push_back(result.status());
   cairo_set_font_size(cr, 13);
   for (size_t i = 0; i < lines.size(); ++i) {
     drawText(cr, left, top + 210 + static_cast<double>(i) * 20, lines[i]);

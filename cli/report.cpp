@@ -160,6 +160,9 @@ const ResultColumn kUsedColumns[] = {
        return ordered_json(std::to_string(r.pixelAspectNum) + ":" +
                            std::to_string(r.pixelAspectDen));
      }},
+    // The maze's values given by hand, which won over the finder's.
+    {"maze_given", "Maze given",
+     [](const VideoResult& r) { return ordered_json(mazeGivenText(r.scoredWith)); }, true},
     // How sure the maze finder was of the maze it read, to hundredths:
     // given for a video refused as unsure too, null where it read none.
     {"maze_confidence", "Maze confidence",
@@ -206,8 +209,8 @@ std::string resultText(const ordered_json& value, int decimals = 1) {
 // Whether the setting's value is left out of a video's summary: the
 // boundary of a video whose maze was to be found but was not.
 bool unknown(const VideoSetting& setting, const VideoResult& result) {
-  return setting.role == SettingRole::kBoundary && result.scoredWith.autoMaze &&
-         !result.mazeFound;
+  return setting.role == SettingRole::kBoundary && result.scoredWith.searchesMaze() &&
+         !result.mazeFound && !setting.givenIn(result.scoredWith);
 }
 
 // A JSON value on one line, with a space after each ',' and ':'.

@@ -11,7 +11,9 @@
 // (animal_used, pixel_threshold_used, pixel_count_threshold_used) and the
 // animal's typical active pixels when they were measured (animal_pixels),
 // the median background's pixels mended where the animal rested
-// (rest_mended) and the pixel aspect the file states (pixel_aspect), last
+// (rest_mended), the pixel aspect the file states (pixel_aspect), the
+// maze's values given by hand (maze_given) and the finder's confidence
+// (maze_confidence), last
 // the version of the program that scored it (version.h).
 // The CSV header names, in column order; the JSON keys are the same.
 std::vector<std::string> summaryHeader();
@@ -21,7 +23,8 @@ size_t summaryResultColumns();
 
 // The cells of a video's summary row as text, in column order. Numbers of a
 // failed video, and derived values whose divisor is 0, are empty; so are
-// x0, y0 and r of a video whose maze was to be found but was not.
+// the maze's values not given of a video whose maze was to be found but
+// was not.
 std::vector<std::string> summaryCells(const VideoResult& result);
 
 // A CSV field, quoted when it holds a comma, a quote or a line break.

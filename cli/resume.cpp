@@ -58,18 +58,30 @@ std::string settingDifference(const VideoTask& task, const std::vector<std::stri
   const std::vector<VideoSetting>& settings = videoSettings();
   const std::vector<std::string> values = settingValues(settledOptions(task.scoring));
   for (size_t k = 0; k < settings.size(); ++k) {
-    // The row holds the boundary that was found.
-    if (settings[k].role == SettingRole::kBoundary && task.scoring.autoMaze) continue;
+    // The row holds the boundary that was found, and the values given.
+    if (settings[k].role == SettingRole::kBoundary && task.scoring.searchesMaze() &&
+        !settings[k].givenIn(task.scoring)) {
+      continue;
+    }
     const std::string& earlier = row[statusColumn() + 1 + k];
     if (earlier != values[k]) return std::string(settings[k].name) + " " + values[k] + ", was " + earlier;
+  }
+  // Which of the maze's values were given, of which the cells do not tell.
+  static const std::vector<std::string> header = summaryHeader();
+  const size_t givenColumn = static_cast<size_t>(
+      std::find(header.begin(), header.end(), "maze_given") - header.begin());
+  const std::string given = mazeGivenText(task.scoring);
+  if (givenColumn < row.size() && row[givenColumn] != given) {
+    return "maze_given " + given + ", was " + row[givenColumn];
   }
   return std::string();
 }
 
 // Whether the row's video was scored (it then has its trace and plot).
 bool scored(const std::vector<std::string>& row) {
-  return status(row) == "ok" || status(row).rfind("truncated: ", 0) == 0 ||
-         status(row).rfind("short: ", 0) == 0;
+  for (const char* start : {"truncated: ", "short: ", "no background: "})
+    if (status(row).rfind(start, 0) == 0) return true;
+  return status(row) == "ok";
 }
 
 }  // namespace

@@ -243,6 +243,25 @@ std::string truncationText(double framesEnd, double streamLength) {
   return text;
 }
 
+// Whether the boundary's centre lies outside the frame, with *error saying so.
+bool centreOutside(const FrameTracker& tracker, const AnalysisSettings& settings,
+                   std::string* error) {
+  if (truncateValue(settings.boundaryX0) <= tracker.width &&
+      truncateValue(settings.boundaryY0) <= tracker.height) {
+    return false;
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "boundary centre outside the %dx%d frame", tracker.width,
+                tracker.height);
+  *error = text;
+  return true;
+}
+
+// The status of a video scored without a background.
+const char* const kNoBackground =
+    "no background: every pixel above the pixel threshold counted as the animal "
+    "(give --background-at SECONDS or median)";
+
 }  // namespace
 
 bool openFailureMayPass(const std::string& status) {
@@ -267,14 +286,15 @@ std::string VideoResult::status() const {
                   endedShort, scoredWith.duration.value_or(0));
     return text;
   }
+  if (noBackground) return kNoBackground;
   return "ok";
 }
 
 ScoreOptions settledOptions(const ScoreOptions& options) {
   ScoreOptions settled = options;
-  settled.settings.mazeMask = options.mazeMask.value_or(options.autoMaze);
+  settled.settings.mazeMask = options.mazeMask.value_or(options.searchesMaze());
   settled.mazeMask = settled.settings.mazeMask;
-  settled.squarePixels = options.squarePixels.value_or(options.autoMaze);
+  settled.squarePixels = options.squarePixels.value_or(options.searchesMaze());
   settled.settings.followExposure = options.followExposure.value_or(options.usesMedian());
   settled.followExposure = settled.settings.followExposure;
   return settled;
@@ -287,6 +307,13 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   result.scoredWith = settledOptions(options);
   result.error = fileProblem(path);
   if (!result.ok()) return result;
+  if (options.measuresAnimal() && !options.settings.removeBackground) {
+    result.error =
+        "cannot measure the animal: it is measured against the background, whose removal is "
+        "turned off; give the pixel threshold, the pixel count threshold and the animal, or "
+        "remove the background";
+    return result;
+  }
 
   FrameTracker tracker;
   tracker.failureLog = nullptr;  // failures become the video's status instead
@@ -306,14 +333,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   result.pixelAspectNum = tracker.pixelAspectNum;
   result.pixelAspectDen = tracker.pixelAspectDen;
   result.streamLength = tracker.streamLength;
-  if (!options.autoMaze && (truncateValue(settings.boundaryX0) > tracker.width ||
-                            truncateValue(settings.boundaryY0) > tracker.height)) {
-    char text[96];
-    std::snprintf(text, sizeof text, "boundary centre outside the %dx%d frame", tracker.width,
-                  tracker.height);
-    result.error = text;
-    return result;
-  }
+  if (!options.searchesMaze() && centreOutside(tracker, settings, &result.error)) return result;
   FramesEnd frames;
   if (!processFrame(tracker, settings, position)) {
     result.error = withReason("cannot read the first frame", tracker.failureReason);
@@ -339,7 +359,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   const double spanEnd = std::min(tracker.streamLength, options.start + options.recordLimit());
   const bool sampling = options.measuresAnimal() || options.usesMedian();
   // The maze is searched in the median's warmth too (findMazeInMedian).
-  const bool keepsWarmth = options.autoMaze && options.usesMedian();
+  const bool keepsWarmth = options.searchesMaze() && options.usesMedian();
   const int sampled = medianFrameCount(tracker.pixelCount, keepsWarmth ? 2 : 1);
   if (sampling && sampled == 0) {
     char text[160];
@@ -390,7 +410,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   // Kept before the maze is searched: a video whose maze is not found gets
   // the picture it was searched in, to give the maze by hand from.
   if (options.keepFrame) result.frame.assign(shown, shown + tracker.byteCount);
-  if (options.autoMaze) {
+  if (options.searchesMaze()) {
     // rgbBuf holds the last frame sampled for the median.
     std::vector<uint8_t> warmthMedian(static_cast<size_t>(warmth.pixels()));
     if (warmth.count() > 0) warmth.median(warmthMedian.data());
@@ -409,18 +429,25 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
       result.error = "no maze found: " + maze.reason;
       return result;
     }
-    settings.boundaryX0 = maze.geometry.x0;
-    settings.boundaryY0 = maze.geometry.y0;
-    settings.boundaryR = maze.geometry.r;
+    // Each value found, unless it was given by hand: that one wins.
+    const auto found = [&](unsigned value) { return (options.mazeGiven & value) == 0; };
+    if (found(kMazeX0)) settings.boundaryX0 = maze.geometry.x0;
+    if (found(kMazeY0)) settings.boundaryY0 = maze.geometry.y0;
+    if (found(kMazeR)) settings.boundaryR = maze.geometry.r;
     // In hundredths of a degree, as the summary writes it, so that the
     // summary's settings score the video again exactly.
-    settings.angle = std::round(maze.angle * 100) / 100;
-    if (!(settings.angle > -90)) settings.angle += 180;
-    settings.skew = std::round(maze.skew * 100) / 100;
+    if (found(kMazeAngle)) {
+      settings.angle = std::round(maze.angle * 100) / 100;
+      if (!(settings.angle > -90)) settings.angle += 180;
+    }
+    if (found(kMazeSkew)) settings.skew = std::round(maze.skew * 100) / 100;
     // The longest arm: the mask keeps every arm whole.
-    settings.armLength =
-        std::ceil(*std::max_element(maze.armLength, maze.armLength + kRegionCount - 1));
+    if (found(kMazeArmLength)) {
+      settings.armLength =
+          std::ceil(*std::max_element(maze.armLength, maze.armLength + kRegionCount - 1));
+    }
     result.mazeFound = true;
+    if (centreOutside(tracker, settings, &result.error)) return result;
   }
 
   // The animal against the background, where it can be counted; with a
@@ -564,6 +591,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   if (options.duration && result.framesEnd < 0 && run.mayBeginStep()) {
     result.endedShort = scores.elapsed;
   }
+  result.noBackground = !options.hasBackground();
   if (options.autoPixelThreshold || options.autoPixelCountThreshold) {
     result.error = trackingDoubt(result, settings);
   }

@@ -16,6 +16,18 @@
 #include "analysis/settings.h"
 
 
+// The maze's values, as bits of ScoreOptions::mazeGiven.
+enum MazeValue : unsigned {
+  kMazeX0 = 1u << 0,
+  kMazeY0 = 1u << 1,
+  kMazeR = 1u << 2,
+  kMazeAngle = 1u << 3,
+  kMazeSkew = 1u << 4,
+  kMazeArmLength = 1u << 5,
+};
+// Given all of these, the plus is placed: there is nothing to search for.
+constexpr unsigned kMazePlaced = kMazeX0 | kMazeY0 | kMazeR | kMazeAngle;
+
 struct ScoreOptions {
   // Boundary, thresholds, "Remove Background" and "Exclude Box" as the
   // desktop program's controls would hold them.
@@ -47,9 +59,14 @@ struct ScoreOptions {
   // it 2R / width. None of either: lengths in pixels only.
   std::optional<double> scale;
   std::optional<double> armWidthCm;
-  // Find X0, Y0 and R in the background frame (the first frame without one)
-  // instead of taking them from settings.
+  // Find the maze in the background frame (the first frame without one):
+  // each of its values not given by hand (mazeGiven) is taken from what
+  // the finder found. With the centre, R and the angle all given the plus
+  // is placed, and nothing is searched.
   bool autoMaze = false;
+  // The maze's values given by hand (kMazeX0 | ...), which win over what
+  // the finder finds.
+  unsigned mazeGiven = 0;
   // Only pixels on the maze can be active (settings.mazeMask); none: on
   // exactly when the maze is found (autoMaze). What it came to is in the
   // result's scoredWith.
@@ -73,6 +90,14 @@ struct ScoreOptions {
   // (for plots).
   bool keepFrame = false;
 
+  // The maze finder runs: the maze is to be found and is not wholly given.
+  bool searchesMaze() const {
+    return autoMaze && (mazeGiven & kMazePlaced) != kMazePlaced;
+  }
+  // Frames are compared with a background: one saved or the median.
+  bool hasBackground() const {
+    return settings.removeBackground && (backgroundAt.has_value() || usesMedian());
+  }
   // A value of the animal is to be measured.
   bool measuresAnimal() const {
     return autoAnimal || autoPixelThreshold || autoPixelCountThreshold;
@@ -142,6 +167,10 @@ struct VideoResult {
   // A duration was given and the video ended before it: the record time
   // it reached, seconds. -1: the span asked was scored.
   double endedShort = -1;
+  // The frames were not compared with a background (none saved, or its
+  // removal turned off): every pixel above the threshold counted as the
+  // animal, so the scores are not to be trusted.
+  bool noBackground = false;
   int32_t width = 0;           // frame size analysed (stretched to square pixels where asked)
   int32_t height = 0;
   int32_t pixelAspectNum = 1;  // the video's pixel aspect, as its file states it
@@ -158,11 +187,11 @@ struct VideoResult {
 
   // Scored, whole or truncated.
   bool ok() const { return error.empty(); }
-  // Scored to the stream's end (or the time limit), and over the whole
-  // duration when one was given.
-  bool whole() const { return ok() && framesEnd < 0 && endedShort < 0; }
+  // Scored to the stream's end (or the time limit), over the whole
+  // duration when one was given, against a background: its status is "ok".
+  bool clean() const { return ok() && framesEnd < 0 && endedShort < 0 && !noBackground; }
   // "ok", "truncated: frames end at T s of L s", "short: the video ends
-  // after T s of the D s asked", or the error.
+  // after T s of the D s asked", "no background: ...", or the error.
   std::string status() const;
 };
 

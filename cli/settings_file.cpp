@@ -50,14 +50,6 @@ std::string knownColumns() {
   return list;
 }
 
-// The name of the setting that finds the boundary.
-const char* findsBoundaryName() {
-  for (const VideoSetting& setting : videoSettings()) {
-    if (setting.role == SettingRole::kFindsBoundary) return setting.name;
-  }
-  return "";
-}
-
 }  // namespace
 
 bool parseCsv(const std::string& text, std::vector<CsvRecord>* records, std::string* error) {
@@ -211,7 +203,6 @@ bool readSettingsText(const std::string& text, SettingsFile* file, std::string* 
     SettingsRow row;
     row.row = record.row;
     ScoreOptions checked;
-    bool boundaryGiven = false;
     for (size_t c = 0; c < columns.size() && c < record.cells.size(); ++c) {
       const Column& column = columns[c];
       const std::string& cell = record.cells[c];
@@ -236,15 +227,10 @@ bool readSettingsText(const std::string& text, SettingsFile* file, std::string* 
         if (!setting.parse(cell, &checked, &problem)) {
           return failAt(record.row, column.name, problem);
         }
-        boundaryGiven = boundaryGiven || setting.role == SettingRole::kBoundary;
         row.values.emplace_back(column.setting, cell);
       }
     }
     if (row.video.empty()) return failAt(record.row, "file", "empty; every row names a video");
-    if (boundaryGiven && checked.autoMaze) {
-      return failAt(record.row, findsBoundaryName(),
-                    "yes finds x0, y0 and r in the video; leave their cells empty in this row");
-    }
     file->rows.push_back(std::move(row));
   }
   return true;
@@ -252,15 +238,10 @@ bool readSettingsText(const std::string& text, SettingsFile* file, std::string* 
 
 ScoreOptions rowOptions(const ScoreOptions& options, const SettingsRow& row) {
   ScoreOptions out = options;
-  bool boundaryGiven = false;
-  bool autoGiven = false;
   for (const auto& [index, text] : row.values) {
-    const VideoSetting& setting = videoSettings()[static_cast<size_t>(index)];
     std::string problem;
-    setting.parse(text, &out, &problem);  // checked when the file was read
-    boundaryGiven = boundaryGiven || setting.role == SettingRole::kBoundary;
-    autoGiven = autoGiven || setting.role == SettingRole::kFindsBoundary;
+    // Checked when the file was read; a maze value read is given by hand.
+    videoSettings()[static_cast<size_t>(index)].parse(text, &out, &problem);
   }
-  if (boundaryGiven && !autoGiven) out.autoMaze = false;
   return out;
 }

@@ -58,6 +58,7 @@ struct CsvRecord {
 // closing quote.
 bool parseCsv(const std::string& text, std::vector<CsvRecord>* records, std::string* error);
 
-// options with the values of row over them. A row that sets x0, y0 or r
-// without an auto_maze cell scores with that boundary, not an automatic one.
+// options with the values of row over them. The maze's values a row gives
+// win over what the maze finder finds; with x0, y0, r and angle all given
+// the maze is not searched.
 ScoreOptions rowOptions(const ScoreOptions& options, const SettingsRow& row);

@@ -426,6 +426,20 @@ VideoSetting row(VideoSetting setting, std::vector<SettingOption> options,
   return setting;
 }
 
+// A row of one of the maze's values: a value read also marks it given by
+// hand (value, a bit of ScoreOptions::mazeGiven), so that it wins over
+// what the maze finder finds.
+VideoSetting mazeRow(VideoSetting setting, std::vector<SettingOption> options, unsigned value) {
+  const auto parse = setting.parse;
+  setting.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
+    if (!parse(text, o, problem)) return false;
+    o->mazeGiven |= value;
+    return true;
+  };
+  setting.mazeValue = value;
+  return row(std::move(setting), std::move(options), SettingRole::kBoundary);
+}
+
 // The table, in the summary's column order. A row: the setting made by the
 // maker of its kind of value, with its name and field; its command-line
 // options; its role. To add a setting, add its row here (see
@@ -433,23 +447,28 @@ VideoSetting row(VideoSetting setting, std::vector<SettingOption> options,
 // take it from here.
 std::vector<VideoSetting> makeTable() {
   return {
-      row(wholeSetting("x0", 0, kMaxFrameSide,
+      mazeRow(wholeSetting("x0", 0, kMaxFrameSide,
                        [](auto& o) -> auto& { return o.settings.boundaryX0; }),
           {valueOption("--x0 N", "maze centre, pixels; up to the frame size")},
-          SettingRole::kBoundary),
-      row(wholeSetting("y0", 0, kMaxFrameSide,
+          kMazeX0),
+      mazeRow(wholeSetting("y0", 0, kMaxFrameSide,
                        [](auto& o) -> auto& { return o.settings.boundaryY0; }),
           {valueOption("--y0 N", "maze centre, pixels; up to the frame size")},
-          SettingRole::kBoundary),
-      row(wholeSetting("r", 0, kMaxFrameSide,
+          kMazeY0),
+      mazeRow(wholeSetting("r", 0, kMaxFrameSide,
                        [](auto& o) -> auto& { return o.settings.boundaryR; }),
-          {valueOption("--r N", "half-width of the arms, pixels")}, SettingRole::kBoundary),
+          {valueOption("--r N", "half-width of the arms, pixels")}, kMazeR),
       row(yesNoSetting("auto_maze", [](auto& o) -> auto& { return o.autoMaze; }),
           {flagOption("--auto-maze", "yes",
-                      "find X0, Y0, R, the angle and the arm length in the\n"
-                      "background frame (or the first frame); a video\n"
-                      "without a plus maze in it fails with 'no maze\n"
-                      "found: REASON'",
+                      "find the maze's values not given (X0, Y0, R, the\n"
+                      "angle, the skew, the arm length) in the background\n"
+                      "(or the first frame); with X0, Y0, R and the angle\n"
+                      "given nothing is searched; a video without a plus\n"
+                      "maze in it fails with 'no maze found: REASON'",
+                      "on", "off"),
+           flagOption("--no-auto-maze", "no",
+                      "the maze's values not given are the desktop\n"
+                      "program's, not found",
                       "on", "off")},
           SettingRole::kFindsBoundary),
       row(excludeBoxSetting("exclude"),
@@ -503,42 +522,42 @@ std::vector<VideoSetting> makeTable() {
                        "removal, for a dark animal on a light maze; auto:\n"
                        "the side the moving pixels take against the\n"
                        "background")}),
-      row(numberSetting("angle", readAngle, [](auto& o) -> auto& { return o.settings.angle; }),
+      mazeRow(numberSetting("angle", readAngle, [](auto& o) -> auto& { return o.settings.angle; }),
           {valueOption("--angle DEG",
                        "the closed arms' axis from the picture's vertical,\n"
                        "clockwise, degrees (-90 < DEG <= 90); the regions\n"
                        "turn about X0, Y0")},
-          SettingRole::kBoundary),
-      row(numberSetting("skew", readSkew, [](auto& o) -> auto& { return o.settings.skew; }),
+          kMazeAngle),
+      mazeRow(numberSetting("skew", readSkew, [](auto& o) -> auto& { return o.settings.skew; }),
           {valueOption("--skew DEG",
                        "the open arms' axis turned this much further than\n"
                        "square to the closed arms', clockwise, degrees\n"
                        "(-10 to 10): a camera not quite above the maze, or\n"
                        "pixels that are not square")},
-          SettingRole::kBoundary),
-      row(wholeSetting("arm_length", 0, kMaxFrameSide,
+          kMazeSkew),
+      mazeRow(wholeSetting("arm_length", 0, kMaxFrameSide,
                        [](auto& o) -> auto& { return o.settings.armLength; }),
           {valueOption("--arm-length N",
                        "pixels from the centre along each arm that are on\n"
                        "the maze (for --maze-mask); 0: to the frame's edges")},
-          SettingRole::kBoundary),
+          kMazeArmLength),
       row(yesNoAutoSetting("maze_mask", [](auto& o) -> auto& { return o.mazeMask; }),
           {flagOption("--maze-mask", "yes",
                       "only pixels on the maze's plus shape (within the arm\n"
                       "length) can be active",
-                      "on", "on with --auto-maze"),
-           flagOption("--no-maze-mask", "no", "every pixel can be active, even with\n--auto-maze",
-                      "off", "on with --auto-maze")}),
+                      "on", "on when the maze is searched"),
+           flagOption("--no-maze-mask", "no", "every pixel can be active, even when the maze\nis searched",
+                      "off", "on when the maze is searched")}),
       row(yesNoAutoSetting("square_pixels", [](auto& o) -> auto& { return o.squarePixels; }),
           {flagOption("--square-pixels", "yes",
                       "frames of non-square pixels (the pixel aspect the\n"
                       "file states) stretched to square ones first, so\n"
                       "that the maze keeps its shape; X0, Y0, R and the\n"
                       "arm length then count square pixels",
-                      "on", "on with --auto-maze"),
+                      "on", "on when the maze is searched"),
            flagOption("--stored-pixels", "no",
-                      "analyse the frames' own pixels, even with\n--auto-maze",
-                      "off", "on with --auto-maze")}),
+                      "analyse the frames' own pixels, even when the\nmaze is searched",
+                      "off", "on when the maze is searched")}),
       row(decideSetting("decide"),
           {valueOption("--decide ratio|centroid",
                        "ratio: the desktop program's rule; centroid: the\n"
@@ -579,6 +598,14 @@ std::vector<std::string> settingValues(const ScoreOptions& options) {
   std::vector<std::string> values;
   for (const VideoSetting& s : videoSettings()) values.push_back(s.format(options));
   return values;
+}
+
+std::string mazeGivenText(const ScoreOptions& options) {
+  std::string names;
+  for (const VideoSetting& s : videoSettings()) {
+    if (s.givenIn(options)) names += (names.empty() ? "" : " ") + std::string(s.name);
+  }
+  return names.empty() ? "none" : names;
 }
 
 bool parseWhole(const std::string& text, long min, long max, long* out) {

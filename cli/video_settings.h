@@ -4,8 +4,9 @@
 // key), its command-line options and their help, and how a value of it is
 // read from text, written back as text and written as JSON. The command
 // line, settings files, the summaries and --help all go by the table, in
-// its order; --help shows the values of a default ScoreOptions, which holds
-// the desktop program's control defaults (AnalysisSettings{}).
+// its order. A default ScoreOptions holds the desktop program's control
+// defaults (AnalysisSettings{}); the scorer's own start from it
+// (scorerDefaults, options.h), and --help shows those.
 
 #include <functional>
 #include <string>
@@ -41,6 +42,10 @@ struct SettingOption {
 struct VideoSetting {
   const char* name = "";
   SettingRole role = SettingRole::kPlain;
+  // One of the maze's values (kBoundary): its bit of ScoreOptions::mazeGiven.
+  unsigned mazeValue = 0;
+  // Whether options hold this maze value given by hand.
+  bool givenIn(const ScoreOptions& o) const { return (o.mazeGiven & mazeValue) != 0; }
   // --help's hint at its values in a settings file, such as "yes/no"; null: none.
   const char* fileValues = nullptr;
   std::vector<SettingOption> options;
@@ -71,6 +76,10 @@ int findSetting(const std::string& name);
 // Every setting of options as text that the table's parse reads back, in
 // the table's order: the settings cells of a summary row.
 std::vector<std::string> settingValues(const ScoreOptions& options);
+
+// The names of the maze's values given by hand in options, space apart;
+// "none" for none.
+std::string mazeGivenText(const ScoreOptions& options);
 
 // Value checks shared with the other options.
 // A whole number from min to max in decimal digits only: no sign, space,

@@ -28,8 +28,28 @@ Parsed parse(std::vector<std::string> args) {
 
 }  // namespace
 
-TEST(ScorerOptionsTest, DefaultsAreTheDesktopControls) {
-  const Parsed p = parse({"a.avi"});
+// A bare call measures what it is not given; --auto is the same call.
+TEST(ScorerOptionsTest, DefaultsMeasureWhatIsNotGiven) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"a.avi"}, std::vector<std::string>{"--auto", "a.avi"}}) {
+    const Parsed p = parse(args);
+    ASSERT_EQ(p.result.outcome, ParseOutcome::kRun) << p.result.message;
+    const ScoreOptions& s = p.options.scoring;
+    EXPECT_TRUE(s.medianBackground && !s.backgroundAt);
+    EXPECT_TRUE(s.autoMaze && s.searchesMaze());
+    EXPECT_EQ(s.mazeGiven, 0u);
+    EXPECT_TRUE(s.autoPixelThreshold && s.autoPixelCountThreshold && s.autoAnimal);
+    EXPECT_FALSE(s.settings.excludeBox);
+    EXPECT_TRUE(s.hasBackground());
+    const ScoreOptions settled = settledOptions(s);
+    EXPECT_TRUE(settled.settings.mazeMask && *settled.squarePixels &&
+                settled.settings.followExposure);
+    EXPECT_EQ(settingValues(s), settingValues(scorerDefaults()));
+  }
+}
+
+TEST(ScorerOptionsTest, DesktopGivesTheDesktopControls) {
+  const Parsed p = parse({"a.avi", "--desktop"});
   ASSERT_EQ(p.result.outcome, ParseOutcome::kRun) << p.result.message;
   const ScoreOptions& s = p.options.scoring;
   const AnalysisSettings gui;
@@ -48,6 +68,8 @@ TEST(ScorerOptionsTest, DefaultsAreTheDesktopControls) {
   EXPECT_EQ(s.excludeBox.w, guiBox.w);
   EXPECT_EQ(s.excludeBox.h, guiBox.h);
   EXPECT_FALSE(s.backgroundAt.has_value());
+  EXPECT_FALSE(s.medianBackground || s.autoMaze || s.measuresAnimal() || s.hasBackground());
+  EXPECT_EQ(settingValues(s), settingValues(ScoreOptions()));
   EXPECT_EQ(s.start, 0);
   EXPECT_TRUE(p.options.csvPath.empty());
   EXPECT_TRUE(p.options.csvHeader);
@@ -127,11 +149,9 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
       {{"--skew", "10.5", "a.avi"}, "--skew: expected degrees from -10 to 10"},
       {{"--skew", "-11", "a.avi"}, "--skew: expected degrees"},
       {{"--skew", "x", "a.avi"}, "--skew: expected degrees"},
-      {{"--auto-maze", "--skew", "2", "a.avi"}, "--auto-maze finds X0, Y0 and R itself"},
       {{"--arm-length", "-3", "a.avi"}, "--arm-length: negative"},
       {{"--decide", "median", "a.avi"}, "'ratio' or 'centroid'"},
       {{"--maze-mask=yes", "a.avi"}, "takes no value"},
-      {{"--auto-maze", "--angle", "30", "a.avi"}, "--auto-maze finds X0, Y0 and R itself"},
       {{"-j", "0", "a.avi"}, "-j"},
       {{"-jx", "a.avi"}, "-j"},
       {{"--csv", "", "a.avi"}, "--csv: the path is empty"},
@@ -141,7 +161,7 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
       {{"-x", "a.avi"}, "unknown option '-x'"},
       {{"a.avi", "--x0"}, "--x0 needs a value"},
       {{"--x0", "5"}, "no video"},
-      {{"--auto-maze", "--r", "30", "a.avi"}, "--auto-maze finds X0, Y0 and R itself"},
+      {{"--desktop", "--auto", "a.avi"}, "--desktop takes the desktop program's defaults"},
       {{"--settings", "", "a.avi"}, "--settings: the path is empty"},
       {{"--settings", "/nonexistent/s.csv", "a.avi"}, "/nonexistent/s.csv: no such settings file"},
       {{"--auto-maze=yes", "a.avi"}, "takes no value"},
@@ -224,46 +244,61 @@ TEST(ScorerOptionsTest, HelpNamesEverySetting) {
     }
     EXPECT_NE(help.find(std::string(" ") + setting.name, settingsFile), std::string::npos);
   }
-  // Defaults come from a default ScoreOptions.
-  const AnalysisSettings defaults;
-  EXPECT_NE(help.find("quarter of the animal's typical active pixels [" +
-                      plainNumber(defaults.pixelCountThreshold) + "]"),
-            std::string::npos)
+  // Defaults are the scorer's; --desktop lists the desktop program's
+  // where they differ.
+  EXPECT_NE(help.find("quarter of the animal's typical active pixels [auto]"), std::string::npos)
       << help;
+  EXPECT_NE(help.find("half-width of the arms, pixels [found]"), std::string::npos);
+  const AnalysisSettings desktop;
+  EXPECT_NE(help.find("pixel_count_threshold " + plainNumber(desktop.pixelCountThreshold)),
+            std::string::npos);
+  EXPECT_NE(help.find("auto_maze no"), std::string::npos);
   // Every line fits a terminal of 80 columns (and the man page made from it).
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
-TEST(ScorerOptionsTest, MeasuredValuesAndAutoTurnThemAllOn) {
-  const Parsed measured = parse({"--background-at", "median", "--pixel-threshold", "auto",
-                                 "--pixel-count-threshold=auto", "--animal", "auto", "a.avi"});
-  ASSERT_EQ(measured.result.outcome, ParseOutcome::kRun) << measured.result.message;
-  const ScoreOptions& m = measured.options.scoring;
-  EXPECT_TRUE(m.medianBackground && !m.backgroundAt);
-  EXPECT_TRUE(m.autoPixelThreshold && m.autoPixelCountThreshold && m.autoAnimal);
-
-  const Parsed all = parse({"a.avi", "--auto"});
-  ASSERT_EQ(all.result.outcome, ParseOutcome::kRun) << all.result.message;
-  const ScoreOptions& a = all.options.scoring;
-  EXPECT_TRUE(a.medianBackground && a.autoMaze && a.mazeMask == true);
-  EXPECT_TRUE(a.autoPixelThreshold && a.autoPixelCountThreshold && a.autoAnimal);
-
-  // A setting's own option wins wherever it stands; a boundary given keeps
-  // the maze from being searched for.
-  const Parsed own = parse({"--animal", "dark", "--auto", "--background-at", "2", "--x0", "100",
+// Each value given wins for itself alone: the rest is still measured.
+TEST(ScorerOptionsTest, GivenValuesWinForThemselves) {
+  const Parsed own = parse({"--animal", "dark", "--background-at", "2", "--r", "18",
                             "--pixel-threshold", "30", "a.avi"});
   ASSERT_EQ(own.result.outcome, ParseOutcome::kRun) << own.result.message;
   const ScoreOptions& o = own.options.scoring;
   EXPECT_TRUE(o.settings.invertLevels && !o.autoAnimal);
   EXPECT_TRUE(!o.medianBackground && o.backgroundAt == 2.0);
-  EXPECT_FALSE(o.autoMaze);
-  EXPECT_EQ(o.settings.boundaryX0, 100);
   EXPECT_TRUE(!o.autoPixelThreshold && o.settings.pixelThreshold == 30);
   EXPECT_TRUE(o.autoPixelCountThreshold);
-  // Its frames keep their own pixels, which the boundary given counts.
-  EXPECT_FALSE(settledOptions(o).squarePixels.value());
-  EXPECT_TRUE(settledOptions(a).squarePixels.value());
+  // R given: the centre and the angle are still searched for, in square pixels.
+  EXPECT_TRUE(o.searchesMaze());
+  EXPECT_EQ(o.mazeGiven, unsigned{kMazeR});
+  EXPECT_EQ(o.settings.boundaryR, 18);
+  EXPECT_EQ(mazeGivenText(o), "r");
+  EXPECT_TRUE(settledOptions(o).squarePixels.value());
+
+  // The centre, R and the angle place the plus: nothing is searched, and
+  // the frames keep the pixels the values count.
+  const Parsed placed =
+      parse({"--x0", "100", "--y0", "90", "--r", "20", "--angle", "0", "a.avi"});
+  ASSERT_EQ(placed.result.outcome, ParseOutcome::kRun) << placed.result.message;
+  const ScoreOptions& p = placed.options.scoring;
+  EXPECT_TRUE(p.autoMaze && !p.searchesMaze());
+  EXPECT_EQ(mazeGivenText(p), "x0 y0 r angle");
+  EXPECT_FALSE(settledOptions(p).squarePixels.value());
+  EXPECT_FALSE(settledOptions(p).settings.mazeMask);
+  EXPECT_TRUE(p.measuresAnimal() && p.usesMedian());
+
+  // --no-auto-maze: the values not given are the desktop program's.
+  const Parsed fixedMaze = parse({"--no-auto-maze", "--x0", "100", "a.avi"});
+  ASSERT_EQ(fixedMaze.result.outcome, ParseOutcome::kRun) << fixedMaze.result.message;
+  EXPECT_FALSE(fixedMaze.options.scoring.searchesMaze());
+  EXPECT_EQ(fixedMaze.options.scoring.settings.boundaryR, AnalysisSettings().boundaryR);
+}
+
+TEST(ScorerOptionsTest, ExposureFollowsAMedianBackground) {
+  const Parsed all = parse({"a.avi"});
+  const ScoreOptions& a = all.options.scoring;
+  const Parsed own = parse({"--background-at", "2", "a.avi"});
+  const ScoreOptions& o = own.options.scoring;
   // The exposure is followed against a median background, unless asked.
   EXPECT_FALSE(settledOptions(o).settings.followExposure);
   EXPECT_TRUE(settledOptions(a).settings.followExposure);

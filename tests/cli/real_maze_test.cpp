@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/regions.h"
+#include "cli/options.h"
 #include "cli/score_video.h"
 #include "tests/video/video_test_support.h"
 #include "tools/fixture_video.h"
@@ -120,13 +121,10 @@ TEST(RealMazeTest, AnAnimalOverARealMazeIsScoredAlongItsPath) {
                                   .string();
     std::string error;
     ASSERT_TRUE(writeFixtureVideo(video, spec, paint, &error)) << error;
-    ScoreOptions o;
-    o.medianBackground = o.autoMaze = true;
-    o.autoAnimal = o.autoPixelThreshold = o.autoPixelCountThreshold = true;
-    o.excludeBox = ExcludeBox{0, 0, 0, 0};
-    const VideoResult r = scoreVideo(video, o);
+    // Scored as a bare verdaxel-score call scores it.
+    const VideoResult r = scoreVideo(video, scorerDefaults());
     std::filesystem::remove(video);
-    ASSERT_TRUE(r.ok()) << r.status();
+    ASSERT_TRUE(r.clean()) << r.status();
     ASSERT_TRUE(r.mazeFound);
     // The closed pair right, and the centre where it was measured.
     EXPECT_LT(std::abs(std::remainder(r.maze.angle - m.angle, 180.0)), 3) << r.maze.angle;

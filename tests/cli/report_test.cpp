@@ -38,7 +38,7 @@ TEST(ScorerReportTest, HeaderNamesTheColumnsInOrder) {
             "pixel_count_threshold,ratio_threshold,background_at,remove_background,start,"
             "duration,scale,arm_width_cm,animal,angle,skew,arm_length,maze_mask,square_pixels,decide,follow_exposure,animal_used,"
             "pixel_threshold_used,pixel_count_threshold_used,animal_pixels,rest_mended,pixel_aspect,"
-            "maze_confidence,version\n");
+            "maze_given,maze_confidence,version\n");
 }
 
 TEST(ScorerReportTest, RowsAndDerivedColumns) {
@@ -88,7 +88,7 @@ TEST(ScorerReportTest, RowsAndDerivedColumns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string line = c.line;
-    const std::string used = c.scored ? ",bright,50,1000,,,1:1," : ",,,,,,,";
+    const std::string used = c.scored ? ",bright,50,1000,,,1:1,none," : ",,,,,,,none,";
     EXPECT_EQ(csvSummaryLine(c.result),
               line.replace(line.size() - 1, 1, defaults + used + "," + csvField(versionText()) + "\n"));
   }
@@ -126,7 +126,7 @@ TEST(ScorerReportTest, JsonHasNumbersNullsAndEscapedNames) {
                       "\"square_pixels\": \"auto\", \"decide\": \"ratio\", \"follow_exposure\": \"auto\", "
                       "\"animal_used\": \"bright\", \"pixel_threshold_used\": 50, "
                       "\"pixel_count_threshold_used\": 1000, \"animal_pixels\": null, "
-                      "\"rest_mended\": null, \"pixel_aspect\": \"1:1\", \"maze_confidence\": null}"),
+                      "\"rest_mended\": null, \"pixel_aspect\": \"1:1\", \"maze_given\": \"none\", \"maze_confidence\": null}"),
             std::string::npos)
       << json;
 }

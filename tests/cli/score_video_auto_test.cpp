@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "cli/score_video.h"
 #include "tests/cli/scorer_fixtures.h"
 #include "tools/lab_scene.h"
@@ -201,8 +202,9 @@ TEST_F(ScoreVideoAutoTest, MeasuredThresholdsThatTrackLeapsOrLittleAreUnsure) {
 
 namespace {
 
-// A lab scene written as a video and scored with everything measured (as
-// --auto does), the exclude box given; the truth drawn into *truth.
+// A lab scene written as a video and scored with the scorer's defaults,
+// which measure everything, the exclude box given; the truth drawn into
+// *truth.
 VideoResult scoreLabScene(const LabScene& scene, const char* name, LabTruth* truth,
                           const ExcludeBox& excludeBox = ExcludeBox{0, 0, 0, 0},
                           const ScoreOptions* given = nullptr) {
@@ -216,10 +218,12 @@ VideoResult scoreLabScene(const LabScene& scene, const char* name, LabTruth* tru
     failed.error = "cannot write the scene: " + error;
     return failed;
   }
-  ScoreOptions options;
-  options.medianBackground = options.autoMaze = true;
-  options.autoAnimal = options.autoPixelThreshold = options.autoPixelCountThreshold = true;
-  options.excludeBox = excludeBox;
+  // As a bare verdaxel-score call scores it, with the box where one is given.
+  ScoreOptions options = scorerDefaults();
+  if (excludeBox.w > 0 && excludeBox.h > 0) {
+    options.excludeBox = excludeBox;
+    options.settings.excludeBox = true;
+  }
   VideoResult r = scoreVideo(path, given != nullptr ? *given : options);
   std::filesystem::remove(path);
   return r;

@@ -139,6 +139,27 @@ TEST_F(ScorerScoringTest, StartAndBackgroundOptionsChangeTheRun) {
             "background time past the end of the video");
 }
 
+// A run without a background, none saved or its removal turned off, is
+// scored but never calls itself ok; one that is to measure the animal
+// against the background it does not remove cannot.
+TEST_F(ScorerScoringTest, WithoutABackgroundNoRunIsOk) {
+  ScoreOptions none = smallOptions();
+  none.backgroundAt.reset();
+  ScoreOptions notRemoved = smallOptions();
+  notRemoved.settings.removeBackground = false;
+  for (const ScoreOptions& options : {none, notRemoved}) {
+    const VideoResult r = scoreVideo(path("bright.avi"), options);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_FALSE(r.clean());
+    EXPECT_EQ(r.status().rfind("no background: every pixel above the pixel threshold", 0), 0u)
+        << r.status();
+  }
+  ScoreOptions measured = notRemoved;
+  measured.autoPixelThreshold = true;
+  EXPECT_EQ(scoreVideo(path("bright.avi"), measured).error.rfind("cannot measure the animal: ", 0),
+            0u);
+}
+
 // --duration: the span scored from the start; a video that ends before it
 // is scored to its end and says so.
 TEST_F(ScorerScoringTest, DurationScoresTheSpanAskedAndSaysWhenTheVideoEndsBefore) {
@@ -169,7 +190,7 @@ TEST_F(ScorerScoringTest, DurationScoresTheSpanAskedAndSaysWhenTheVideoEndsBefor
     EXPECT_EQ(r.scores.openEntries, c.openEntries);
     EXPECT_NEAR(r.scores.openArmTime, c.openArmTime, 1e-9);
     EXPECT_EQ(r.status(), c.status);
-    EXPECT_EQ(r.whole(), std::string(c.status) == "ok");
+    EXPECT_EQ(r.clean(), std::string(c.status) == "ok");
   }
 }
 
@@ -207,14 +228,14 @@ TEST_F(ScorerScoringTest, BadFilesGetStatusRowsWhileTheOthersAreScored) {
   // for a video that failed) and the version.
   const std::string settings = ",80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,none,none,none,bright,0,0,0,no,no,ratio,no,";
   const std::string version = "," + csvField(versionText());
-  const std::string used = "bright,50,100,,,1:1,";
+  const std::string used = "bright,50,100,,,1:1,none,";
   EXPECT_EQ(rows[0].rfind(path("bright.avi") + ",2,2,1.0,", 0), 0u) << rows[0];
   EXPECT_NE(rows[0].find(",ok" + settings + used + version), std::string::npos) << rows[0];
-  EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,file not found" + settings + ",,,,,," + version);
+  EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,file not found" + settings + ",,,,,,none," + version);
   EXPECT_EQ(rows[2], path("notes.txt") +
                          ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,not a video: Invalid data found when processing input" +
-                         settings + ",,,,,," + version);
-  EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,is a folder" + settings + ",,,,,," + version);
+                         settings + ",,,,,,none," + version);
+  EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,is a folder" + settings + ",,,,,,none," + version);
   EXPECT_NE(rows[4].find(",ok" + settings + used + version), std::string::npos);  // nothing seen
 }
 

@@ -192,24 +192,32 @@ TEST_F(ScorerSettingsTest, RowsOverTheCommandLineOverTheDefaults) {
   EXPECT_EQ(tasks[4].scoring.settings.pixelThreshold, 7);
 }
 
-TEST_F(ScorerSettingsTest, BoundaryCellsTurnTheAutomaticMazeOffForTheirRow) {
+// A row's maze values win for that row alone; the rest of its maze is
+// still found, unless the row places the plus or turns the search off.
+TEST_F(ScorerSettingsTest, BoundaryCellsWinForTheirRow) {
   writeAll(path("auto.csv"),
-           "file,x0,y0,r,auto_maze\n"
-           "day1/a.avi,,,,\n"
-           "day1/a.avi,300,200,20,\n"
-           "day1/a.avi,,,,no\n"
-           "day1/a.avi,300,,,no\n");
+           "file,x0,y0,r,angle,auto_maze\n"
+           "day1/a.avi,,,,,\n"
+           "day1/a.avi,300,200,20,,\n"
+           "day1/a.avi,300,200,20,15,\n"
+           "day1/a.avi,,,,,no\n"
+           "day1/a.avi,300,,,,no\n");
   Options options;
-  const ParseResult parsed = parse({"--auto-maze", "--settings", path("auto.csv")}, &options);
+  const ParseResult parsed = parse({"--r", "18", "--settings", path("auto.csv")}, &options);
   ASSERT_EQ(parsed.outcome, ParseOutcome::kRun) << parsed.message;
   const std::vector<VideoTask> tasks = videoTasks(options);
-  ASSERT_EQ(tasks.size(), 4u);
-  EXPECT_TRUE(tasks[0].scoring.autoMaze);
-  EXPECT_FALSE(tasks[1].scoring.autoMaze);
+  ASSERT_EQ(tasks.size(), 5u);
+  EXPECT_TRUE(tasks[0].scoring.searchesMaze());
+  EXPECT_EQ(mazeGivenText(tasks[0].scoring), "r");  // the command line's
+  EXPECT_TRUE(tasks[1].scoring.searchesMaze());
+  EXPECT_EQ(mazeGivenText(tasks[1].scoring), "x0 y0 r");
   EXPECT_EQ(tasks[1].scoring.settings.boundaryR, 20);
-  EXPECT_FALSE(tasks[2].scoring.autoMaze);
-  EXPECT_FALSE(tasks[3].scoring.autoMaze);
-  EXPECT_EQ(tasks[3].scoring.settings.boundaryY0, AnalysisSettings().boundaryY0);
+  EXPECT_FALSE(tasks[2].scoring.searchesMaze());
+  EXPECT_EQ(tasks[2].scoring.settings.angle, 15);
+  EXPECT_FALSE(tasks[3].scoring.searchesMaze());
+  EXPECT_EQ(tasks[3].scoring.settings.boundaryR, 18);
+  EXPECT_FALSE(tasks[4].scoring.searchesMaze());
+  EXPECT_EQ(tasks[4].scoring.settings.boundaryY0, AnalysisSettings().boundaryY0);
 }
 
 TEST_F(ScorerSettingsTest, UnusableFilesNameFileRowAndColumn) {
@@ -248,8 +256,6 @@ TEST_F(ScorerSettingsTest, UnusableFilesNameFileRowAndColumn) {
        ", row 2, column animal: expected 'bright', 'dark' or 'auto', got 'grey'"},
       {"flag", "file,auto_maze\nday1/a.avi,maybe\n",
        ", row 2, column auto_maze: expected 'yes' or 'no', got 'maybe'"},
-      {"automatic and given boundary", "file,r,auto_maze\nday1/a.avi,30,yes\n",
-       ", row 2, column auto_maze: yes finds x0, y0 and r in the video; leave their cells empty"},
       {"too many cells", "file,x0\nday1/a.avi,5,6\n", ": row 2: 3 cells, but the header names 2 columns"},
       {"a value under a nameless column", "file,,x0\nday1/a.avi,9,5\n",
        ", row 2, column number 2: a value under a column without a name"},
@@ -311,7 +317,7 @@ TEST_F(ScorerSettingsTest, SummaryRowsCarryTheirOwnSettings) {
   EXPECT_EQ(lines[0], csvHeaderLine().substr(0, csvHeaderLine().size() - 1));
   const std::string video = path("day1/mouse.avi");
   const std::string version = "," + csvField(versionText());
-  const std::string used = "bright,50,100,,,1:1,";  // the values used
+  const std::string used = "bright,50,100,,,1:1,none,";  // the values used
   // Whole run: the upper arm, then the right arm. From 2.0 s: the centre,
   // then the right arm. With 5000 pixels needed, no decision at all.
   EXPECT_EQ(lines[1], video + ",1,1,0.5,3.0,3.0,16.7,50.0,2.0,0.5,2.6,0.5,1,0.0,0,0.0,0,0.5,1,1,1.0,115.0,,38.3,,0.0,35.0,,0.0,,0.0,,45.0,,35.0,,ok,"
@@ -319,7 +325,7 @@ TEST_F(ScorerSettingsTest, SummaryRowsCarryTheirOwnSettings) {
   EXPECT_EQ(lines[2], video + ",0,1,0.5,1.0,1.0,50.0,100.0,0.5,0.0,0.6,0.0,0,0.0,0,0.0,0,0.5,1,0,0.0,45.0,,45.0,,0.0,0.0,,0.0,,0.0,,45.0,,0.0,,ok,"
                               "80,60,12,no,none,50,100,60,0.5,yes,2,none,none,none,bright,0,0,0,no,no,ratio,no," + used + version);
   EXPECT_EQ(lines[3], video + ",0,0,0.0,3.0,3.0,0.0,,3.0,0.0,,0.0,0,0.0,0,0.0,0,0.0,0,0,3.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok,"
-                              "80,60,12,no,\"0,0,0,0\",50,5000,60,0.5,yes,0,none,none,none,bright,0,0,0,no,no,ratio,no,bright,50,5000,,,1:1," + version);
+                              "80,60,12,no,\"0,0,0,0\",50,5000,60,0.5,yes,0,none,none,none,bright,0,0,0,no,no,ratio,no,bright,50,5000,,,1:1,none," + version);
 }
 
 TEST_F(ScorerSettingsTest, OutputOverTheSettingsFileIsRefused) {

@@ -104,7 +104,7 @@ TEST_F(ScorerTruncationTest, TruncatedCopiesStopAtTheirLastFrame) {
       SCOPED_TRACE(cutName(s.name, percent));
       const VideoResult cut = scoreVideo(path(cutName(s.name, percent)), withSteps());
       ASSERT_TRUE(cut.ok()) << cut.error;
-      EXPECT_FALSE(cut.whole());
+      EXPECT_FALSE(cut.clean());
       EXPECT_EQ(cut.streamLength, kLength);  // the length the header states
       // The frames end about where the bytes do, and well before the length.
       EXPECT_GT(cut.framesEnd, kLength * (percent - 15) / 100);
@@ -142,7 +142,7 @@ TEST_F(ScorerTruncationTest, WholeVideosAreNotFlagged) {
       SCOPED_TRACE(s.name);
       const VideoResult r = scoreVideo(path(s.name), smallOptions());
       ASSERT_TRUE(r.ok()) << r.error;
-      EXPECT_TRUE(r.whole());
+      EXPECT_TRUE(r.clean());
       EXPECT_EQ(r.status(), "ok");
       EXPECT_EQ(r.unreadSteps, 0);
       // Including the run's last step, past the last frame.

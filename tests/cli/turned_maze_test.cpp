@@ -169,7 +169,7 @@ TEST_F(TurnedMazeTest, AngleZeroScoresAsWithoutIt) {
   const std::vector<std::string> videos = {video(0, false), video(0, true)};
   auto run = [&](const std::string& name, std::vector<std::string> args) {
     const std::string traces = dir_ + "/traces-" + name;
-    args.insert(args.begin(), {"verdaxel-score", "-q", "--x0", "80", "--y0", "60", "--r", "12",
+    args.insert(args.begin(), {"verdaxel-score", "-q", "--desktop", "--x0", "80", "--y0", "60", "--r", "12",
                                "--no-exclude", "--pixel-count-threshold", "100",
                                "--background-at", "0.5", "--csv", dir_ + "/" + name + ".csv",
                                "--trace", traces});
@@ -191,8 +191,12 @@ TEST_F(TurnedMazeTest, AngleZeroScoresAsWithoutIt) {
   for (const char* rule : {"ratio", "centroid"}) {
     SCOPED_TRACE(rule);
     const std::string without = run(std::string("plain-") + rule, {"--decide", rule});
-    const std::string withZero =
+    std::string withZero =
         run(std::string("zero-") + rule, {"--decide", rule, "--angle", "0"});
+    // Only the list of the maze's values given by hand tells them apart.
+    for (size_t at; (at = withZero.find(",x0 y0 r angle,")) != std::string::npos;) {
+      withZero.replace(at, 15, ",x0 y0 r,");
+    }
     EXPECT_GT(countLines(without), 2 * static_cast<size_t>(kFrames / 2));
     EXPECT_EQ(without, withZero);
   }

@@ -115,7 +115,7 @@ mkdir "$dir/videos"
 for name in ffv1.avi ffv1.mkv h264.mp4 h264.mkv mjpeg.avi raw.avi truncated.avi "vidéo ñ 日本.avi"; do
   cp "$dir/made/$name" "$dir/videos/"
 done
-options=(--x0 24 --y0 16 --r 4 --no-exclude)
+options=(--desktop --x0 24 --y0 16 --r 4 --no-exclude)
 # Sorted by bytes, as the shards sort them.
 export LC_ALL=C
 "$scorer" -q "${options[@]}" --csv "$dir/one-run.csv" --trace "$dir/one-run-traces" "$dir"/videos/* ||
@@ -136,7 +136,7 @@ mkdir "$dir/videos-2"
 for name in a c; do cp "$dir/made/ffv1.avi" "$dir/videos-2/$name.avi"; done
 for name in b d; do cp "$dir/sample.mp4" "$dir/videos-2/$name.mp4"; done
 "$scorer" -q "${options[@]}" --csv "$dir/one-run-2.csv" --trace "$dir/one-run-2-traces" \
-  "$dir"/videos-2/* || fail "the single run of the second batch failed"
+  "$dir"/videos-2/* || [ $? -eq 1 ] || fail "the single run of the second batch failed"
 submitted=$(cd "$dir" && "$slurm_score" --out killed --tasks 2 --scorer "$scorer" videos-2 -- \
   "${options[@]}" --trace "$dir/killed/traces") || fail "slurm-score failed on the second batch"
 array=$(sed -n 's/^slurm-score: job array \([0-9]*\):.*/\1/p' <<<"$submitted")
