@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "cli/bins.h"
 #include "cli/journal.h"
 #include "cli/plot.h"
 #include "cli/progress.h"
@@ -50,7 +51,7 @@ class RowSink {
   RowSink(std::FILE* stream, SafeFile* file, size_t videos)
       : stream_(stream), file_(file), ready_(videos) {}
 
-  void header() { emit(csvHeaderLine()); }
+  void header(const std::string& line) { emit(line); }
 
   void add(size_t index, std::string row) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -178,6 +179,8 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
   if (csvToFile) outputPaths.push_back(options.csvPath);
   if (csvToFile) outputPaths.push_back(videoStampsPath(options.csvPath));
   if (csvToFile) outputPaths.push_back(journalPath(options.csvPath));
+  const bool binsToFile = !options.binsCsvPath.empty();
+  if (binsToFile) outputPaths.push_back(options.binsCsvPath);
   for (const VideoOutputs& o : outputs) {
     if (!o.trace.empty()) outputPaths.push_back(o.trace);
     if (!o.plot.empty()) outputPaths.push_back(o.plot);
@@ -249,7 +252,15 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
   }
   const bool csvToStdout = options.csvPath == "-";
   RowSink rows(csvToStdout ? out : nullptr, csvToFile ? &csvFile : nullptr, tasks.size());
-  if ((csvToFile || csvToStdout) && options.csvHeader) rows.header();
+  if ((csvToFile || csvToStdout) && options.csvHeader) rows.header(csvHeaderLine());
+  // The bins, in the videos' order as the summary's rows.
+  SafeFile binsFile;
+  if (binsToFile && !binsFile.open(options.binsCsvPath)) {
+    std::fprintf(err, "verdaxel-score: %s\n", binsFile.error().c_str());
+    return kExitUsage;
+  }
+  RowSink binRows(nullptr, binsToFile ? &binsFile : nullptr, tasks.size());
+  if (options.csvHeader) binRows.header(binsHeaderLine());
 
   const int workers = workerCount(options, tasks.size());
   setVideosReadAtOnce(workers);
@@ -263,6 +274,7 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
     keptWhole = keptWhole && kept[i]->whole;
     stamps[i] = videoStamp(tasks[i].path);
     rows.add(i, kept[i]->line);
+    binRows.add(i, kept[i]->bins);
     finished[i] = 1;
   }
   std::atomic<size_t> nextVideo{0};
@@ -308,11 +320,13 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
       // On the disk once its trace and plot are: from here on the video is
       // done, whatever stops the run.
       std::string line = csvSummaryLine(result);
-      if (csvToFile && !journal.add(JournalRow{line, stamps[i]}, &error)) {
+      std::string bins = binsToFile ? binsCsvLines(result) : std::string();
+      if (csvToFile && !journal.add(JournalRow{line, stamps[i], bins}, &error)) {
         message(error);
         outputFailed = true;
       }
       rows.add(i, std::move(line));
+      binRows.add(i, std::move(bins));
       results[i] = std::move(result);
       finished[i] = 1;
     }
@@ -328,6 +342,7 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
   const int signal = stop != nullptr ? stop->load() : 0;
   if (signal != 0) {
     rows.addWaiting();
+    binRows.addWaiting();
     std::vector<VideoResult> done;
     for (size_t i = 0; i < results.size(); ++i) {
       if (finished[i]) done.push_back(std::move(results[i]));
@@ -339,13 +354,19 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
     results = std::move(done);
   }
 
-  // The CSV, then its stamps, each synced and renamed into place; only then
-  // is the journal redundant.
+  // The bins, the CSV, then its stamps, each synced and renamed into place;
+  // only then is the journal redundant.
+  // Bins not written keep the journal, which holds them.
+  const bool binsWritten = !binsToFile || binsFile.commit();
+  if (!binsWritten) {
+    std::fprintf(err, "verdaxel-score: %s\n", binsFile.error().c_str());
+    outputFailed = true;
+  }
   std::string stampsError;
   if (csvToFile) {
     if (csvFile.commit() &&
         writeVideoStamps(options.csvPath, tasks, finished, stamps, &stampsError)) {
-      journal.remove();
+      if (binsWritten) journal.remove();
     } else {
       std::fprintf(err, "verdaxel-score: %s\n",
                    (stampsError.empty() ? csvFile.error() : stampsError).c_str());

@@ -13,14 +13,17 @@
 
 namespace {
 
-const char kMagic[] = "verdaxel-score journal 1\n";
+const char kMagic[] = "verdaxel-score journal 2\n";
+// The journal before rows carried their bins, still read.
+const char kMagicWithoutBins[] = "verdaxel-score journal 1\n";
 
-// FNV-1a, 64 bits: enough to tell a record cut or garbled by a crash.
-uint64_t checksum(const std::string& a, const std::string& b) {
+// FNV-1a, 64 bits, over the texts one after another: enough to tell a
+// record cut or garbled by a crash.
+uint64_t checksum(const std::string& a, const std::string& b, const std::string& c) {
   uint64_t hash = 14695981039346656037ull;
-  for (const std::string* text : {&a, &b}) {
-    for (const char c : *text) {
-      hash ^= static_cast<unsigned char>(c);
+  for (const std::string* text : {&a, &b, &c}) {
+    for (const char byte : *text) {
+      hash ^= static_cast<unsigned char>(byte);
       hash *= 1099511628211ull;
     }
   }
@@ -74,13 +77,15 @@ std::string journalRunRecord(long pid) { return "run " + std::to_string(pid) + "
 
 std::string journalRowRecord(const JournalRow& row) {
   return "row " + std::to_string(row.stamp.size()) + " " + std::to_string(row.line.size()) + " " +
-         hex(checksum(row.stamp, row.line)) + "\n" + row.stamp + row.line;
+         std::to_string(row.bins.size()) + " " + hex(checksum(row.stamp, row.line, row.bins)) +
+         "\n" + row.stamp + row.line + row.bins;
 }
 
 JournalContents parseJournal(const std::string& text) {
   JournalContents contents;
   if (text.empty()) return contents;
-  if (text.compare(0, std::strlen(kMagic), kMagic) != 0) {
+  const bool withBins = text.compare(0, std::strlen(kMagic), kMagic) == 0;
+  if (!withBins && text.compare(0, std::strlen(kMagicWithoutBins), kMagicWithoutBins) != 0) {
     // A run killed while writing the first line leaves a part of it.
     contents.known = text.size() < std::strlen(kMagic) &&
                      std::string(kMagic).compare(0, text.size(), text) == 0;
@@ -97,17 +102,22 @@ JournalContents parseJournal(const std::string& text) {
       at = next;
     } else if (startsAt(text, at, "row ")) {
       size_t next = at + 4;
-      size_t stampBytes = 0, lineBytes = 0;
+      size_t stampBytes = 0, lineBytes = 0, binsBytes = 0;
       uint64_t sum = 0;
       if (!readNumber(text, &next, ' ', &stampBytes) || !readNumber(text, &next, ' ', &lineBytes) ||
+          (withBins && !readNumber(text, &next, ' ', &binsBytes)) ||
           !readNumber(text, &next, '\n', &sum, 16)) {
         break;
       }
-      if (stampBytes > text.size() - next || lineBytes > text.size() - next - stampBytes) break;
-      JournalRow row{text.substr(next + stampBytes, lineBytes), text.substr(next, stampBytes)};
-      if (checksum(row.stamp, row.line) != sum) break;
+      if (stampBytes > text.size() - next || lineBytes > text.size() - next - stampBytes ||
+          binsBytes > text.size() - next - stampBytes - lineBytes) {
+        break;
+      }
+      JournalRow row{text.substr(next + stampBytes, lineBytes), text.substr(next, stampBytes),
+                     text.substr(next + stampBytes + lineBytes, binsBytes)};
+      if (checksum(row.stamp, row.line, row.bins) != sum) break;
       contents.rows.push_back(std::move(row));
-      at = next + stampBytes + lineBytes;
+      at = next + stampBytes + lineBytes + binsBytes;
     } else {
       break;
     }

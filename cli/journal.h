@@ -11,20 +11,24 @@
 // run on the same CSV refuses at once; the kernel drops the lock of a run
 // that died, so a dead run never blocks.
 //
-// The file: the line "verdaxel-score journal 1", then records:
+// The file: the line "verdaxel-score journal 2", then records:
 //   "run PID\n"                                   a run took the journal
-//   "row STAMP-BYTES LINE-BYTES CHECKSUM\n" STAMP LINE   a finished video
+//   "row STAMP-BYTES LINE-BYTES BINS-BYTES CHECKSUM\n" STAMP LINE BINS
+//                                                 a finished video
+// (a journal of version 1, whose rows have no bins, is read too).
 // A record cut short or not matching its checksum ends the journal: it can
 // only be the last one, being written when the run stopped.
 #include <mutex>
 #include <string>
 #include <vector>
 
-// A finished video's summary line ('\n' included) and its stamp (see
-// videoStamp; empty when its size and time could not be read).
+// A finished video's summary line ('\n' included), its stamp (see
+// videoStamp; empty when its size and time could not be read) and its
+// lines of the bins CSV (bins.h; empty for none).
 struct JournalRow {
   std::string line;
   std::string stamp;
+  std::string bins;
 };
 
 // What a journal's text holds: its rows in the order written, the process

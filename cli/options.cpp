@@ -27,6 +27,7 @@ const OptionSpec kSpecs[] = {
     {"--trace", Kind::kText},    {"--json", Kind::kFlag}, {"--plot", Kind::kText},
     {"-j", Kind::kWhole},        {"-q", Kind::kFlag},     {"--shard", Kind::kText},
     {"--auto", Kind::kFlag},     {"--resume", Kind::kFlag},   {"--desktop", Kind::kFlag},
+    {"--bins-csv", Kind::kText},
 };
 
 // The scorer's defaults where they are not the desktop program's: each
@@ -125,6 +126,8 @@ ParseResult takeValue(const Found& found, const std::string& text, Options* opti
     options->csvHeader = false;
   } else if (name == "--resume") {
     options->resume = true;
+  } else if (name == "--bins-csv") {
+    options->binsCsvPath = text;
   } else if (name == "--trace") {
     options->traceDir = text;
   } else if (name == "--json") {
@@ -238,6 +241,15 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options) {
   }
   if (options->resume && (options->csvPath.empty() || options->csvPath == "-")) {
     return usageError("--resume continues the CSV file of --csv FILE; give one");
+  }
+  if (!options->binsCsvPath.empty() && !options->scoring.binSeconds) {
+    return usageError("--bins-csv writes the bins of --bins SECONDS; give it");
+  }
+  if (options->scoring.binSeconds && options->binsCsvPath.empty()) {
+    return usageError("--bins cuts the run into bins for --bins-csv FILE; give it");
+  }
+  if (options->binsCsvPath == "-") {
+    return usageError("--bins-csv writes a file; give its path");
   }
   if (options->resume && options->json) {
     return usageError("--resume writes only the CSV; leave out --json");
@@ -405,6 +417,8 @@ void printUsage(std::FILE* out) {
       "                          unchanged, score the other videos; the sizes and\n"
       "                          times are in FILE.videos, written beside every CSV\n"
       "                          file [every video scored]\n"
+      "  --bins-csv FILE         the bins of --bins as CSV: a row per video per bin, its\n"
+      "                          entries, times and distance [none]\n"
       "  --trace DIR             a CSV per video with a row per recording step [none]\n"
       "  --json                  summary as JSON on stdout instead of the table [off]\n"
       "  --plot DIR              a PNG per video: regions, track, heat map, times;\n"

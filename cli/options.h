@@ -31,6 +31,8 @@ struct Options {
   // --resume: keep the rows of the --csv file that still hold (resume.h) and
   // score the other videos.
   bool resume = false;
+  // --bins-csv FILE: each video's time bins (--bins) as CSV; empty: none.
+  std::string binsCsvPath;
   // --trace DIR: a CSV per video with a row per recording step; empty: none.
   std::string traceDir;
   // --json: the summary as JSON on standard output instead of the table.

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli/bins.h"
 #include "cli/report.h"
 #include "cli/score_video.h"
 #include "cli/settings_file.h"
@@ -145,7 +146,41 @@ std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
       stamps[record.cells[0]].push_back(size.empty() ? std::string() : size + "," + record.cells[2]);
     }
   }
-  // The journal's rows, with their stamps, in place of the CSV's.
+  // The earlier bins of each path's rows, in the same order: a run of bins
+  // rows (from bin 0) for each scored row cut into bins, none missing.
+  std::map<std::string, std::deque<std::optional<std::string>>> bins;
+  if (!options.binsCsvPath.empty()) {
+    std::map<std::string, std::deque<std::string>> runs;
+    std::vector<CsvRecord> binRecords;
+    if (!readRecords(options.binsCsvPath, &binRecords, &error)) {
+      messages->push_back(options.binsCsvPath + ": not read as CSV (" + error +
+                          "); none of its bins is kept");
+      binRecords.clear();
+    }
+    const std::vector<std::string> binsNames = binsHeader();
+    for (const CsvRecord& record : binRecords) {
+      if (blank(record) || record.cells == binsNames || record.cells.size() != binsNames.size()) {
+        continue;
+      }
+      std::deque<std::string>& ofPath = runs[record.cells[0]];
+      if (record.cells[1] == "0" || ofPath.empty()) ofPath.emplace_back();
+      ofPath.back() += summaryLine(record.cells);
+    }
+    const size_t binsCell = statusColumn() + 1 + static_cast<size_t>(findSetting("bins"));
+    for (auto& [path, ofPath] : rows) {
+      std::deque<std::string>& left = runs[path];
+      for (const std::vector<std::string>& row : ofPath) {
+        const bool cut = scored(row) && row[binsCell] != "none";
+        if (cut && left.empty()) {
+          bins[path].push_back(std::nullopt);
+        } else {
+          bins[path].push_back(cut ? left.front() : std::string());
+          if (cut) left.pop_front();
+        }
+      }
+    }
+  }
+  // The journal's rows, with their stamps and bins, in place of the CSV's.
   std::set<std::string> journalled;
   for (const JournalRow& row : journal) {
     std::vector<CsvRecord> parsed;
@@ -159,9 +194,11 @@ std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
     if (journalled.insert(path).second) {
       rows[path].clear();
       stamps[path].clear();
+      bins[path].clear();
     }
     rows[path].push_back(std::move(cells));
     stamps[path].push_back(row.stamp);
+    bins[path].push_back(row.bins);
   }
   if (unread > 0) {
     messages->push_back(csv + ": rows not read, not summary rows of this program: " +
@@ -174,6 +211,12 @@ std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
     if (row == rows.end() || row->second.empty()) continue;  // a new video
     const std::vector<std::string> cells = std::move(row->second.front());
     row->second.pop_front();
+    std::optional<std::string> binLines = std::string();
+    auto earlierBins = bins.find(task.path);
+    if (earlierBins != bins.end() && !earlierBins->second.empty()) {
+      binLines = earlierBins->second.front();
+      earlierBins->second.pop_front();
+    }
     std::optional<std::string> stamp;
     auto earlier = stamps.find(task.path);
     if (earlier != stamps.end() && !earlier->second.empty()) {
@@ -195,9 +238,11 @@ std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
       reason = "its trace " + outputs[i].trace + " is missing";
     } else if (scored(cells) && !outputs[i].plot.empty() && !std::filesystem::exists(outputs[i].plot)) {
       reason = "its plot " + outputs[i].plot + " is missing";
+    } else if (!binLines) {
+      reason = "its bins are missing from " + options.binsCsvPath;
     }
     if (reason.empty()) {
-      kept[i] = EarlierRow{summaryLine(cells), status(cells) == "ok"};
+      kept[i] = EarlierRow{summaryLine(cells), status(cells) == "ok", *binLines};
     } else {
       messages->push_back(task.path + ": scored again: " + reason);
     }

@@ -30,6 +30,7 @@ std::string videoStampsCsv(const std::vector<std::string>& paths,
 struct EarlierRow {
   std::string line;    // the summary line, '\n' included
   bool whole = false;  // its status is "ok"
+  std::string bins;    // its lines of the bins CSV (--bins-csv), if any
 };
 
 // For each task, the earlier row that holds for it, or nothing: the video is

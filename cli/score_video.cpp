@@ -257,6 +257,10 @@ bool centreOutside(const FrameTracker& tracker, const AnalysisSettings& settings
   return true;
 }
 
+// Record time by which a step's end may miss a bin's end and still close it:
+// record times are sums of steps, off by rounding.
+constexpr double kBinSlack = 1e-6;
+
 // The status of a video scored without a background.
 const char* const kNoBackground =
     "no background: every pixel above the pixel threshold counted as the animal "
@@ -521,9 +525,14 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     result.steps.reserve(static_cast<size_t>(expectedRunLength(runEnd, start, options.recordLimit()) / kPlaybackStep) + 2);
   }
   RecordingRun run(tracker, settings.ratioThreshold, options.recordLimit());
+  const double runLength = expectedRunLength(runEnd, start, options.recordLimit());
   std::vector<TrackPoint> track;
-  track.reserve(static_cast<size_t>(expectedRunLength(runEnd, start, options.recordLimit()) /
-                                    kPlaybackStep) + 2);
+  track.reserve(static_cast<size_t>(runLength / kPlaybackStep) + 2);
+  // Bins: each closed once the step that ends at or past its end is scored.
+  double binStart = 0;
+  if (options.binSeconds) {
+    result.bins.reserve(static_cast<size_t>(std::ceil(runLength / *options.binSeconds)) + 2);
+  }
   RunScores scores;
   bool pastFrames = false;  // a step began after the end of the frames
   int lastPlaced = kNoRegion;  // the region the step before placed the animal in
@@ -576,6 +585,11 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
         point.region = static_cast<int8_t>(tracker.currentRegion);
         track.push_back(point);
       }
+      if (options.binSeconds && run.scores().elapsed >= binStart + *options.binSeconds - kBinSlack) {
+        const double binEnd = binStart + *options.binSeconds;
+        result.bins.push_back(TimeBin{binStart, binEnd, run.scores(), 0, track.size()});
+        binStart = binEnd;
+      }
       if (progress) progress(run.scores().elapsed, expectedRunLength(runEnd, start, options.recordLimit()));
       if (!(runEnd > position)) break;
     }
@@ -587,7 +601,17 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     return result;
   }
   result.scores = scores;
-  result.track = measureTrack(track, kPlaybackStep, settings.boundaryR);
+  if (options.binSeconds && scores.elapsed > binStart + kBinSlack) {
+    result.bins.push_back(TimeBin{binStart, scores.elapsed, scores, 0, track.size()});
+  }
+  std::vector<TrackStepValues> values;  // each point's, for the bins
+  result.track = measureTrack(track, kPlaybackStep, settings.boundaryR, TrackTuning{},
+                              options.binSeconds ? &values : nullptr);
+  for (TimeBin& bin : result.bins) {
+    if (bin.trackEnd > 0 && bin.trackEnd <= values.size()) {
+      bin.distance = values[bin.trackEnd - 1].distance;
+    }
+  }
   if (options.duration && result.framesEnd < 0 && run.mayBeginStep()) {
     result.endedShort = scores.elapsed;
   }

@@ -54,6 +54,9 @@ struct ScoreOptions {
   // desktop program's record loop. A video that ends before a span given
   // is scored to its end, and its status says so.
   std::optional<double> duration;
+  // Cut the run into bins of this many seconds of record time (at least a
+  // step), each step in the bin its end falls in; none: no bins.
+  std::optional<double> binSeconds;
   // The picture's scale, for lengths in cm: pixels per cm given, or the arm
   // floor's width in cm (5 for a mouse maze, 10 for a rat's), which makes
   // it 2R / width. None of either: lengths in pixels only.
@@ -133,6 +136,17 @@ struct StepRecord {
   RunScores scores;          // the run's counts and times after the step
 };
 
+// A bin of the run: its span of record time, and the run's counts and the
+// distance travelled from the run's start to the bin's end; a bin's own
+// numbers are the differences to the bin before.
+struct TimeBin {
+  double start = 0;  // record time, seconds
+  double end = 0;
+  RunScores scores;     // at the bin's end
+  double distance = 0;  // pixels, at the bin's end
+  size_t trackEnd = 0;  // the track's points up to the bin's end
+};
+
 // Called after each recording step with the record time so far and the
 // record time the run will reach at most.
 using ProgressFn = std::function<void(double recordTime, double runLength)>;
@@ -178,6 +192,7 @@ struct VideoResult {
   double streamLength = 0;     // seconds
   std::vector<uint8_t> frame;  // keepFrame: top-down RGB, width x height
   std::vector<StepRecord> steps;  // keepSteps: one per recording step
+  std::vector<TimeBin> bins;      // binSeconds: the run's bins, in order
   // The animal's distance, speed and still time, from its place at each
   // step (track.h); the scale, when known, turns pixels into cm.
   TrackMeasures track;

@@ -295,6 +295,24 @@ VideoSetting durationSetting(const char* name) {
   return s;
 }
 
+// The bins' length: seconds of at least a step, or none.
+VideoSetting binsSetting(const char* name) {
+  VideoSetting s = positiveOrNoneSetting(name, [](auto& o) -> auto& { return o.binSeconds; });
+  s.fileValues = "seconds or none";
+  const auto parsePositive = s.parse;
+  s.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
+    ScoreOptions parsed = *o;
+    if (!parsePositive(text, &parsed, problem)) return false;
+    if (parsed.binSeconds && *parsed.binSeconds < kPlaybackStep - 1e-9) {
+      *problem = "expected seconds of at least one step (0.1) or 'none', got " + inQuotes(text);
+      return false;
+    }
+    *o = parsed;
+    return true;
+  };
+  return s;
+}
+
 // yes, no or auto; auto (the field left empty) lets the scorer decide.
 template <typename Field>
 VideoSetting yesNoAutoSetting(const char* name, Field field) {
@@ -508,6 +526,12 @@ std::vector<VideoSetting> makeTable() {
                        "the span scored from --start; a video that ends\n"
                        "before it is scored to its end, its status says so",
                        "360 s at most")}),
+      row(binsSetting("bins"),
+          {valueOption("--bins SECONDS",
+                       "cut the run into bins of this much record time for\n"
+                       "--bins-csv; each step counts in the bin its end\n"
+                       "falls in, the last bin ends with the run",
+                       "no bins")}),
       row(positiveOrNoneSetting("scale", [](auto& o) -> auto& { return o.scale; }),
           {valueOption("--scale PX_PER_CM", "the picture's pixels per cm, for lengths in cm",
                        "from --arm-width-cm")}),

@@ -1,0 +1,92 @@
+#include "cli/bins.h"
+
+#include <cstdio>
+#include <iterator>
+#include <optional>
+
+#include "cli/report.h"
+
+namespace {
+
+// A bin's own numbers: the run's at its end less those at the end of the
+// bin before.
+struct BinValues {
+  const VideoResult& video;
+  const TimeBin& bin;
+  const RunScores& before;
+  double distanceBefore;
+  size_t index;
+  double distance() const { return bin.distance - distanceBefore; }
+};
+
+std::string tenths(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", value == 0 ? 0.0 : value);
+  return text;
+}
+
+std::string whole(int value) { return std::to_string(value); }
+
+struct BinColumn {
+  const char* name;
+  std::string (*cell)(const BinValues& v);
+};
+
+const BinColumn kBinColumns[] = {
+    {"file", [](const BinValues& v) { return csvField(v.video.file); }},
+    {"bin", [](const BinValues& v) { return std::to_string(v.index); }},
+    // Record time from the start of the run, seconds.
+    {"bin_start", [](const BinValues& v) { return tenths(v.bin.start); }},
+    {"bin_end", [](const BinValues& v) { return tenths(v.bin.end); }},
+    {"closed_entries",
+     [](const BinValues& v) { return whole(v.bin.scores.closedEntries - v.before.closedEntries); }},
+    {"open_entries",
+     [](const BinValues& v) { return whole(v.bin.scores.openEntries - v.before.openEntries); }},
+    {"open_arm_time",
+     [](const BinValues& v) { return tenths(v.bin.scores.openArmTime - v.before.openArmTime); }},
+    {"closed_arm_time",
+     [](const BinValues& v) { return tenths(v.bin.scores.closedArmTime - v.before.closedArmTime); }},
+    {"center_time",
+     [](const BinValues& v) { return tenths(v.bin.scores.centerTime - v.before.centerTime); }},
+    {"total_time",
+     [](const BinValues& v) { return tenths(v.bin.scores.totalTime - v.before.totalTime); }},
+    {"distance_px", [](const BinValues& v) { return tenths(v.distance()); }},
+    {"distance_cm",
+     [](const BinValues& v) {
+       const std::optional<double> scale = v.video.pixelsPerCm();
+       return scale ? tenths(v.distance() / *scale) : std::string();
+     }},
+};
+
+}  // namespace
+
+std::vector<std::string> binsHeader() {
+  std::vector<std::string> names;
+  for (const BinColumn& column : kBinColumns) names.push_back(column.name);
+  return names;
+}
+
+std::string binsHeaderLine() {
+  std::string line;
+  for (const std::string& name : binsHeader()) line += (line.empty() ? "" : ",") + name;
+  return line + "\n";
+}
+
+std::string binsCsvLines(const VideoResult& result) {
+  std::string out;
+  if (!result.ok()) return out;
+  RunScores before;
+  double distanceBefore = 0;
+  for (size_t i = 0; i < result.bins.size(); ++i) {
+    const TimeBin& bin = result.bins[i];
+    const BinValues values{result, bin, before, distanceBefore, i};
+    for (size_t c = 0; c < std::size(kBinColumns); ++c) {
+      if (c > 0) out += ',';
+      out += kBinColumns[c].cell(values);
+    }
+    out += '\n';
+    before = bin.scores;
+    distanceBefore = bin.distance;
+  }
+  return out;
+}
