@@ -46,9 +46,11 @@ std::string trackTuningProblem(const TrackTuning& t) {
 }
 
 TrackMeasures measureTrack(const std::vector<TrackPoint>& track, double stepSeconds, double r,
-                           const TrackTuning& tuning) {
+                           const TrackTuning& tuning, std::vector<TrackStepValues>* perPoint) {
   TrackMeasures m;
+  if (perPoint != nullptr) perPoint->clear();
   if (!trackTuningProblem(tuning).empty() || !(stepSeconds > 0) || !(r > 0)) return m;
+  if (perPoint != nullptr) perPoint->assign(track.size(), TrackStepValues{});
   const double deadBand = tuning.deadBand * r;
   const size_t baseline = static_cast<size_t>(std::max(1, tuning.speedSteps));
   // Moved less than this over the baseline: a still step.
@@ -58,8 +60,18 @@ TrackMeasures measureTrack(const std::vector<TrackPoint>& track, double stepSeco
     if (track[i].placed) smoothed[i] = smoothedAt(track, i, tuning.medianReach);
   }
   double stillFor = 0;  // seconds of still steps in a row so far
+  size_t stillFirst = 0;  // the first and last still step of that row
+  size_t stillLast = 0;
   auto endStill = [&] {
-    if (stillFor >= tuning.immobileSeconds - stepSeconds / 2) m.immobileTime += stillFor;
+    if (stillFor >= tuning.immobileSeconds - stepSeconds / 2) {
+      m.immobileTime += stillFor;
+      // The points whose time was counted: the first still step's baseline
+      // (the steps after its start) and every still step after it.
+      if (perPoint != nullptr && stillFor > 0) {
+        for (size_t k = stillFirst + 1 - baseline; k <= stillLast && k < perPoint->size(); ++k)
+          (*perPoint)[k].immobile = true;
+      }
+    }
     stillFor = 0;
   };
   bool anchored = false;
@@ -67,6 +79,7 @@ TrackMeasures measureTrack(const std::vector<TrackPoint>& track, double stepSeco
   for (size_t i = 0; i < track.size(); ++i) {
     if (!track[i].placed) {
       endStill();
+      if (perPoint != nullptr) (*perPoint)[i].distance = m.distance;
       continue;
     }
     const Place& place = smoothed[i];
@@ -85,12 +98,23 @@ TrackMeasures measureTrack(const std::vector<TrackPoint>& track, double stepSeco
     const size_t from = i - std::min(i, baseline);
     bool placedThrough = i >= baseline;
     for (size_t k = from; placedThrough && k < i; ++k) placedThrough = track[k].placed;
-    if (placedThrough &&
-        std::hypot(place.x - smoothed[from].x, place.y - smoothed[from].y) < stillMove) {
+    const double baselineMove = std::hypot(place.x - smoothed[from].x, place.y - smoothed[from].y);
+    if (placedThrough && baselineMove < stillMove) {
+      if (stillFor == 0) stillFirst = i;
+      stillLast = i;
       // The first still step shows the whole baseline before it still.
       stillFor += stillFor == 0 ? static_cast<double>(baseline) * stepSeconds : stepSeconds;
     } else {
       endStill();
+    }
+    if (perPoint != nullptr) {
+      TrackStepValues& v = (*perPoint)[i];
+      v.placed = true;
+      v.x = place.x;
+      v.y = place.y;
+      v.hasSpeed = placedThrough;
+      v.speed = placedThrough ? baselineMove / (static_cast<double>(baseline) * stepSeconds) : 0;
+      v.distance = m.distance;
     }
   }
   endStill();

@@ -46,6 +46,16 @@ struct TrackTuning {
 // What is wrong with tuning; empty when it can be used.
 std::string trackTuningProblem(const TrackTuning& tuning);
 
+// What measureTrack saw at one point of the track.
+struct TrackStepValues {
+  bool placed = false;    // the point placed the animal: x and y hold
+  bool hasSpeed = false;  // placed over the whole speed baseline before it: speed holds
+  bool immobile = false;  // in a still stretch counted as immobile time
+  double x = 0, y = 0;    // the smoothed place, pixels
+  double speed = 0;       // pixels a second, over TrackTuning::speedSteps steps
+  double distance = 0;    // pixels counted up to and including this point
+};
+
 struct TrackMeasures {
   double distance = 0;                         // pixels
   double regionDistance[kRegionCount] = {};    // pixels, by the region each move ends in
@@ -53,6 +63,8 @@ struct TrackMeasures {
 };
 
 // The measures of track, one point per step of stepSeconds, for a maze of
-// arm half-width r pixels.
+// arm half-width r pixels. With perPoint, also the values at each point, one
+// per point of track (none for tuning, a step or an r that cannot be used).
 TrackMeasures measureTrack(const std::vector<TrackPoint>& track, double stepSeconds, double r,
-                           const TrackTuning& tuning = TrackTuning{});
+                           const TrackTuning& tuning = TrackTuning{},
+                           std::vector<TrackStepValues>* perPoint = nullptr);

@@ -126,3 +126,59 @@ TEST(TrackTest, TuningIsCheckedOnEntry) {
   t.deadBand = -1;
   EXPECT_EQ(trackTuningProblem(t), "deadBand must be 0 to 10 R");
 }
+
+// The values at each point agree with the summary: the distance so far ends
+// at the distance, the immobile points add up to the immobile time, and the
+// speed is the walk's while walking and under the immobility speed when still.
+TEST(TrackTest, ValuesAtEachPointAgreeWithTheSummary) {
+  for (const int reach : {0, 2}) {
+    SCOPED_TRACE("median reach " + std::to_string(reach));
+    std::mt19937 random(13);
+    std::vector<TrackPoint> track;
+    stay(&track, 50, 50, 3, REGION_LEFT, 0.5, &random);
+    walk(&track, 50, 50, 170, 50, 24, REGION_CENTER, 0.5, &random);  // 5 s at 2 R/s
+    const size_t gap = track.size();
+    track.insert(track.end(), 5, TrackPoint{});
+    stay(&track, 170, 50, 3, REGION_RIGHT, 0.5, &random);
+    TrackTuning tuning;
+    tuning.medianReach = reach;
+    std::vector<TrackStepValues> values;
+    const TrackMeasures m = measureTrack(track, kStep, kR, tuning, &values);
+    const TrackMeasures alone = measureTrack(track, kStep, kR, tuning);
+    EXPECT_EQ(m.distance, alone.distance);
+    EXPECT_EQ(m.immobileTime, alone.immobileTime);
+    ASSERT_EQ(values.size(), track.size());
+    EXPECT_EQ(values.back().distance, m.distance);
+    const size_t baseline = static_cast<size_t>(tuning.speedSteps);
+    double immobile = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+      const TrackStepValues& v = values[i];
+      SCOPED_TRACE("point " + std::to_string(i));
+      EXPECT_EQ(v.placed, track[i].placed);
+      if (i > 0) {
+        EXPECT_GE(v.distance, values[i - 1].distance);
+      }
+      // Speed needs the whole baseline before it placed.
+      const bool afterGap = i >= gap && i < gap + 5 + baseline;
+      EXPECT_EQ(v.hasSpeed, i >= baseline && !afterGap);
+      if (v.immobile) {
+        immobile += kStep;
+        EXPECT_TRUE(v.placed);
+      }
+      if (v.hasSpeed && i >= 30 + baseline && i + static_cast<size_t>(reach) < gap) {
+        EXPECT_NEAR(v.speed, 24, 4);
+      }
+      if (v.hasSpeed && i < 30) {
+        EXPECT_LT(v.speed, tuning.immobileSpeed * kR);
+      }
+    }
+    EXPECT_NEAR(immobile, m.immobileTime, 1e-9);
+    EXPECT_GT(m.immobileTime, 5);  // both still spells, of about 3 s each
+    EXPECT_TRUE(values[10].immobile);
+    EXPECT_FALSE(values[gap - 10].immobile);
+  }
+  // Nothing to measure with: no values either.
+  std::vector<TrackStepValues> values(3);
+  measureTrack(std::vector<TrackPoint>(5), kStep, 0, TrackTuning{}, &values);
+  EXPECT_TRUE(values.empty());
+}
