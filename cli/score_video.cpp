@@ -243,6 +243,22 @@ std::string truncationText(double framesEnd, double streamLength) {
   return text;
 }
 
+// Gives each step its point's values: the analysed steps are the track's
+// points, in order.
+void giveTrackValues(const std::vector<TrackStepValues>& values, std::vector<StepRecord>* steps) {
+  size_t next = 0;
+  double distance = 0;
+  for (StepRecord& step : *steps) {
+    if (step.analysed && next < values.size()) {
+      step.track = values[next++];
+      distance = step.track.distance;
+    } else {
+      step.track = TrackStepValues{};
+      step.track.distance = distance;
+    }
+  }
+}
+
 }  // namespace
 
 bool openFailureMayPass(const std::string& status) {
@@ -560,7 +576,10 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     return result;
   }
   result.scores = scores;
-  result.track = measureTrack(track, kPlaybackStep, settings.boundaryR);
+  std::vector<TrackStepValues> values;  // each point's, for the steps kept
+  result.track = measureTrack(track, kPlaybackStep, settings.boundaryR, TrackTuning{},
+                              options.keepSteps ? &values : nullptr);
+  giveTrackValues(values, &result.steps);
   if (options.duration && result.framesEnd < 0 && run.mayBeginStep()) {
     result.endedShort = scores.elapsed;
   }

@@ -106,6 +106,9 @@ struct StepRecord {
   // exposure (AnalysisSettings::followExposure), else 1.
   double exposure = 1;
   RunScores scores;          // the run's counts and times after the step
+  // The track's values at the step (measureTrack), once the run is measured:
+  // a step not analysed has no place and keeps the distance so far.
+  TrackStepValues track;
 };
 
 // Called after each recording step with the record time so far and the
