@@ -11,8 +11,9 @@
 // (animal_used, pixel_threshold_used, pixel_count_threshold_used) and the
 // animal's typical active pixels when they were measured (animal_pixels),
 // the median background's pixels mended where the animal rested
-// (rest_mended) and the pixel aspect the file states (pixel_aspect), last
-// the version of the program that scored it (version.h).
+// (rest_mended), the pixel aspect the file states (pixel_aspect), the maze
+// finder's confidence (maze_confidence) and the plot file drawn (plot),
+// last the version of the program that scored it (version.h).
 // The CSV header names, in column order; the JSON keys are the same.
 std::vector<std::string> summaryHeader();
 

@@ -158,6 +158,8 @@ struct VideoResult {
   // Pixels per cm: the scale given, or 2R over the arm width given.
   std::optional<double> pixelsPerCm() const;
   bool interrupted = false;    // stopped before its end: the rest means nothing
+  // The plot drawn of it, its path as the batch wrote it; empty: none.
+  std::string plot;
 
   // Scored, whole or truncated.
   bool ok() const { return error.empty(); }

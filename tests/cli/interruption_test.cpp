@@ -95,6 +95,18 @@ std::vector<std::string> scorerBatch(const fs::path& videos, int jobs, const fs:
   return args;
 }
 
+// The summary CSV of the batch with its outputs in folder, with the folder's
+// path (in the plot column) written as OUT, to compare batches written to
+// different folders.
+std::string summaryIn(const fs::path& folder) {
+  std::string text = readAll((folder / "out.csv").string());
+  const std::string name = folder.string();
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 3)) {
+    text.replace(at, name.size(), "OUT");
+  }
+  return text;
+}
+
 // The names (without extension) of the files in folder; hidden files
 // (temporary ones) are counted in *hidden.
 std::vector<std::string> stems(const fs::path& folder, int* hidden) {
@@ -269,7 +281,7 @@ TEST_F(ScorerInterruptionTest, ResumedBatchWritesTheCsvOfOneUninterruptedRun) {
             std::string::npos)
       << said;
   EXPECT_EQ(said.find("scored again"), std::string::npos) << said;
-  EXPECT_EQ(readAll((parts / "out.csv").string()), readAll((whole / "out.csv").string()));
+  EXPECT_EQ(summaryIn(parts), summaryIn(whole));
   int hidden = 0;
   EXPECT_EQ(stems(parts / "traces", &hidden), stems(whole / "traces", &hidden));
   EXPECT_EQ(stems(parts / "plots", &hidden), stems(whole / "plots", &hidden));
@@ -371,7 +383,7 @@ TEST_F(ScorerKillTest, BatchesKilledAtAnyMomentResumeToTheCsvOfOneRun) {
     keptRows += kept;
     killedWithRowsOnDisk += kept > 0 && kept < kVideos;
 
-    EXPECT_EQ(readAll((folder / "out.csv").string()), readAll((whole / "out.csv").string()));
+    EXPECT_EQ(summaryIn(folder), summaryIn(whole));
     expectSameFiles(whole / "traces", folder / "traces");
     expectSameFiles(whole / "plots", folder / "plots");
     int hidden = 0;

@@ -16,6 +16,7 @@
 #include "cli/batch.h"
 #include "cli/report.h"
 #include "cli/score_video.h"
+#include "cli/settings_file.h"
 #include "cli/version.h"
 #include "tests/cli/scorer_fixtures.h"
 
@@ -207,14 +208,14 @@ TEST_F(ScorerScoringTest, BadFilesGetStatusRowsWhileTheOthersAreScored) {
   // for a video that failed) and the version.
   const std::string settings = ",80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,none,none,none,bright,0,0,0,no,no,ratio,no,";
   const std::string version = "," + csvField(versionText());
-  const std::string used = "bright,50,100,,,1:1,";
+  const std::string used = "bright,50,100,,,1:1,,";
   EXPECT_EQ(rows[0].rfind(path("bright.avi") + ",2,2,1.0,", 0), 0u) << rows[0];
   EXPECT_NE(rows[0].find(",ok" + settings + used + version), std::string::npos) << rows[0];
-  EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,file not found" + settings + ",,,,,," + version);
+  EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,file not found" + settings + ",,,,,,," + version);
   EXPECT_EQ(rows[2], path("notes.txt") +
                          ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,not a video: Invalid data found when processing input" +
-                         settings + ",,,,,," + version);
-  EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,is a folder" + settings + ",,,,,," + version);
+                         settings + ",,,,,,," + version);
+  EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,is a folder" + settings + ",,,,,,," + version);
   EXPECT_NE(rows[4].find(",ok" + settings + used + version), std::string::npos);  // nothing seen
 }
 
@@ -320,4 +321,39 @@ TEST_F(ScorerScoringTest, TracesAndPlotsAreWritten) {
   // Nothing but the finished files is left in the output folders.
   EXPECT_EQ(std::distance(fs::directory_iterator(path("traces")), fs::directory_iterator()), 1);
   EXPECT_EQ(std::distance(fs::directory_iterator(path("plots")), fs::directory_iterator()), 1);
+}
+
+// Videos of the same name in two folders get plots of their own, and each
+// row names its video's plot; without --plot the cell is empty.
+TEST_F(ScorerScoringTest, EachRowNamesItsPlot) {
+  for (const char* folder : {"day1", "day2"}) {
+    fs::create_directories(path(folder));
+    fs::copy_file(path("bright.avi"), path(std::string(folder) + "/mouse.avi"),
+                  fs::copy_options::overwrite_existing);
+  }
+  Options options;
+  options.videos = {path("day1/mouse.avi"), path("day2/mouse.avi")};
+  options.plotDir = path("named, \"plots\"");  // written into the CSV quoted
+  std::string csv;
+  ASSERT_EQ(runSmallBatch(options, "named.csv", &csv), kExitScored);
+  const std::string plots[] = {options.plotDir + "/mouse.png", options.plotDir + "/mouse-2.png"};
+  options.plotDir.clear();
+  std::string unplotted;
+  ASSERT_EQ(runSmallBatch(options, "unplotted.csv", &unplotted), kExitScored);
+  const std::vector<std::string> header = summaryHeader();
+  const size_t column = static_cast<size_t>(
+      std::find(header.begin(), header.end(), "plot") - header.begin());
+  ASSERT_LT(column, header.size());
+  std::vector<CsvRecord> rows, unplottedRows;
+  std::string error;
+  ASSERT_TRUE(parseCsv(csv, &rows, &error)) << error;
+  ASSERT_TRUE(parseCsv(unplotted, &unplottedRows, &error)) << error;
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(unplottedRows.size(), 3u);
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(rows[i + 1].cells.size(), header.size());
+    EXPECT_EQ(rows[i + 1].cells[column], plots[i]);
+    EXPECT_TRUE(fs::is_regular_file(plots[i])) << plots[i];
+    EXPECT_EQ(unplottedRows[i + 1].cells.at(column), "");
+  }
 }
