@@ -45,6 +45,12 @@ void appendInt(std::string* out, long long value) {
 bool hasCentroid(const StepRecord& s) { return s.analysed && s.activePixels > 0; }
 bool hasMazeCentroid(const StepRecord& s) { return s.analysed && s.pixelCount > 0; }
 
+// A coordinate of a place to a tenth, where the step has the place.
+template <double StepRecord::*kCoordinate, bool (*kHolds)(const StepRecord&)>
+void placeCell(const TraceStep& t, std::string* out) {
+  if (kHolds(t.step)) appendFixed(out, t.step.*kCoordinate, 1);
+}
+
 template <int kRegion>
 void ratioCell(const TraceStep& t, std::string* out) {
   appendFixed(out, t.step.ratio[kRegion], 2);
@@ -78,14 +84,8 @@ const TraceColumn kTraceColumns[] = {
     {"pixel_count", [](const TraceStep& t, std::string* out) { appendInt(out, t.step.pixelCount); }},
     {"active_pixels",
      [](const TraceStep& t, std::string* out) { appendInt(out, t.step.activePixels); }},
-    {"centroid_x",
-     [](const TraceStep& t, std::string* out) {
-       if (hasCentroid(t.step)) appendFixed(out, t.step.centroidX, 1);
-     }},
-    {"centroid_y",
-     [](const TraceStep& t, std::string* out) {
-       if (hasCentroid(t.step)) appendFixed(out, t.step.centroidY, 1);
-     }},
+    {"centroid_x", placeCell<&StepRecord::centroidX, hasCentroid>},
+    {"centroid_y", placeCell<&StepRecord::centroidY, hasCentroid>},
     {"closed_entries",
      [](const TraceStep& t, std::string* out) { appendInt(out, t.step.scores.closedEntries); }},
     {"open_entries",
@@ -99,14 +99,8 @@ const TraceColumn kTraceColumns[] = {
     {"closed_arm_time",
      [](const TraceStep& t, std::string* out) { appendFixed(out, t.step.scores.closedArmTime, 1); }},
     // The centroid in the regions and its region.
-    {"maze_centroid_x",
-     [](const TraceStep& t, std::string* out) {
-       if (hasMazeCentroid(t.step)) appendFixed(out, t.step.mazeCentroidX, 1);
-     }},
-    {"maze_centroid_y",
-     [](const TraceStep& t, std::string* out) {
-       if (hasMazeCentroid(t.step)) appendFixed(out, t.step.mazeCentroidY, 1);
-     }},
+    {"maze_centroid_x", placeCell<&StepRecord::mazeCentroidX, hasMazeCentroid>},
+    {"maze_centroid_y", placeCell<&StepRecord::mazeCentroidY, hasMazeCentroid>},
     {"centroid_region",
      [](const TraceStep& t, std::string* out) {
        if (hasMazeCentroid(t.step)) *out += regionName(t.step.centroidRegion);
