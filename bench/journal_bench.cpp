@@ -89,7 +89,8 @@ void BM_JournalRow(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const JournalRow row{std::string(900, 'x') + "\n", "123456,2026-12-16T10:00:00.000000000Z"};
+  const JournalRow row{std::string(900, 'x') + "\n", "123456,2026-12-16T10:00:00.000000000Z",
+                       std::string()};
   for (auto _ : state) {
     if (!journal.add(row, &error)) state.SkipWithError(error.c_str());
   }

@@ -310,9 +310,13 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
       // A video that failed once its picture was read gets a plot too: the
       // picture and why, to give by hand what was not found.
       const bool drawn = result.ok() || !result.frame.empty();
-      if (drawn && !outputs[i].plot.empty() && !writePlot(outputs[i].plot, result, &error)) {
-        message(error);
-        outputFailed = true;
+      if (drawn && !outputs[i].plot.empty()) {
+        if (writePlot(outputs[i].plot, result, &error)) {
+          result.plot = outputs[i].plot;
+        } else {
+          message(error);
+          outputFailed = true;
+        }
       }
       // The per-step data and the frame are not needed any more.
       std::vector<StepRecord>().swap(result.steps);

@@ -171,6 +171,11 @@ const ResultColumn kUsedColumns[] = {
                               : ordered_json(nullptr);
      },
      true, 2},
+    // The plot file drawn of the video (--plot), for a video that failed
+    // once its picture was read too; null where none was drawn.
+    {"plot", "Plot",
+     [](const VideoResult& r) { return r.plot.empty() ? ordered_json(nullptr) : ordered_json(r.plot); },
+     true},
 };
 
 // The used values of a video, in column order.

@@ -12,9 +12,9 @@
 // animal's typical active pixels when they were measured (animal_pixels),
 // the median background's pixels mended where the animal rested
 // (rest_mended), the pixel aspect the file states (pixel_aspect), the
-// maze's values given by hand (maze_given) and the finder's confidence
-// (maze_confidence), last
-// the version of the program that scored it (version.h).
+// maze's values given by hand (maze_given), the finder's confidence
+// (maze_confidence) and the plot file drawn (plot), last the version of
+// the program that scored it (version.h).
 // The CSV header names, in column order; the JSON keys are the same.
 std::vector<std::string> summaryHeader();
 

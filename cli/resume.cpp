@@ -43,6 +43,17 @@ size_t statusColumn() { return summaryResultColumns() - 1; }
 
 const std::string& status(const std::vector<std::string>& row) { return row[statusColumn()]; }
 
+// The column of a summary column's name.
+size_t columnNamed(const char* name) {
+  const std::vector<std::string> header = summaryHeader();
+  return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+}
+
+size_t plotColumn() {
+  static const size_t column = columnNamed("plot");
+  return column;
+}
+
 // The summary line of the cells, as csvSummaryLine writes it.
 std::string summaryLine(const std::vector<std::string>& cells) {
   std::string line;
@@ -68,9 +79,7 @@ std::string settingDifference(const VideoTask& task, const std::vector<std::stri
     if (earlier != values[k]) return std::string(settings[k].name) + " " + values[k] + ", was " + earlier;
   }
   // Which of the maze's values were given, of which the cells do not tell.
-  static const std::vector<std::string> header = summaryHeader();
-  const size_t givenColumn = static_cast<size_t>(
-      std::find(header.begin(), header.end(), "maze_given") - header.begin());
+  static const size_t givenColumn = columnNamed("maze_given");
   const std::string given = mazeGivenText(task.scoring);
   if (givenColumn < row.size() && row[givenColumn] != given) {
     return "maze_given " + given + ", was " + row[givenColumn];
@@ -238,6 +247,11 @@ std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
       reason = "its trace " + outputs[i].trace + " is missing";
     } else if (scored(cells) && !outputs[i].plot.empty() && !std::filesystem::exists(outputs[i].plot)) {
       reason = "its plot " + outputs[i].plot + " is missing";
+    } else if (const std::string& plot = cells[plotColumn()];
+               (scored(cells) || !plot.empty()) && plot != outputs[i].plot) {
+      const std::string drawn = outputs[i].plot.empty() ? "none" : outputs[i].plot;
+      reason = "its plot was " + (plot.empty() ? std::string("none") : plot) + ", this run's is " +
+               drawn;
     } else if (!binLines) {
       reason = "its bins are missing from " + options.binsCsvPath;
     }

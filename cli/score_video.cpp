@@ -266,6 +266,22 @@ const char* const kNoBackground =
     "no background: every pixel above the pixel threshold counted as the animal "
     "(give --background-at SECONDS or median)";
 
+// Gives each step its point's values: the analysed steps are the track's
+// points, in order.
+void giveTrackValues(const std::vector<TrackStepValues>& values, std::vector<StepRecord>* steps) {
+  size_t next = 0;
+  double distance = 0;
+  for (StepRecord& step : *steps) {
+    if (step.analysed && next < values.size()) {
+      step.track = values[next++];
+      distance = step.track.distance;
+    } else {
+      step.track = TrackStepValues{};
+      step.track.distance = distance;
+    }
+  }
+}
+
 }  // namespace
 
 bool openFailureMayPass(const std::string& status) {
@@ -604,9 +620,10 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   if (options.binSeconds && scores.elapsed > binStart + kBinSlack) {
     result.bins.push_back(TimeBin{binStart, scores.elapsed, scores, 0, track.size()});
   }
-  std::vector<TrackStepValues> values;  // each point's, for the bins
+  std::vector<TrackStepValues> values;  // each point's, for the steps kept and the bins
   result.track = measureTrack(track, kPlaybackStep, settings.boundaryR, TrackTuning{},
-                              options.binSeconds ? &values : nullptr);
+                              options.keepSteps || options.binSeconds ? &values : nullptr);
+  giveTrackValues(values, &result.steps);
   for (TimeBin& bin : result.bins) {
     if (bin.trackEnd > 0 && bin.trackEnd <= values.size()) {
       bin.distance = values[bin.trackEnd - 1].distance;

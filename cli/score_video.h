@@ -134,6 +134,9 @@ struct StepRecord {
   // exposure (AnalysisSettings::followExposure), else 1.
   double exposure = 1;
   RunScores scores;          // the run's counts and times after the step
+  // The track's values at the step (measureTrack), once the run is measured:
+  // a step not analysed has no place and keeps the distance so far.
+  TrackStepValues track;
 };
 
 // A bin of the run: its span of record time, and the run's counts and the
@@ -199,6 +202,8 @@ struct VideoResult {
   // Pixels per cm: the scale given, or 2R over the arm width given.
   std::optional<double> pixelsPerCm() const;
   bool interrupted = false;    // stopped before its end: the rest means nothing
+  // The plot drawn of it, its path as the batch wrote it; empty: none.
+  std::string plot;
 
   // Scored, whole or truncated.
   bool ok() const { return error.empty(); }

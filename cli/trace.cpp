@@ -1,6 +1,9 @@
 #include "cli/trace.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <optional>
 
 #include "cli/safe_file.h"
 
@@ -10,33 +13,148 @@ const char* regionName(int region) {
   return region >= 0 && region < kRegionCount ? kRegionNames[region] : "none";
 }
 
+namespace {
+
+// A step as its row is written: the step, and the video's pixels per cm
+// when the scale is known.
+struct TraceStep {
+  const StepRecord& step;
+  std::optional<double> pixelsPerCm;
+};
+
+constexpr int kMaxDecimals = 3;
+
+// value to decimals places (at most kMaxDecimals), as printf's "%.*f"
+// writes it.
+void appendFixed(std::string* out, double value, int decimals) {
+  // Room for a sign, the largest double's digits, the point and the decimals.
+  char text[1 + std::numeric_limits<double>::max_exponent10 + 1 + 1 + kMaxDecimals];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value,
+                                               std::chars_format::fixed,
+                                               std::min(decimals, kMaxDecimals));
+  if (r.ec == std::errc()) out->append(text, r.ptr);
+}
+
+void appendInt(std::string* out, long long value) {
+  char text[24];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+  if (r.ec == std::errc()) out->append(text, r.ptr);
+}
+
+// Cells that hold only where the step gives them; empty elsewhere.
+bool hasCentroid(const StepRecord& s) { return s.analysed && s.activePixels > 0; }
+bool hasMazeCentroid(const StepRecord& s) { return s.analysed && s.pixelCount > 0; }
+
+// A coordinate of a place to a tenth, where the step has the place.
+template <double StepRecord::*kCoordinate, bool (*kHolds)(const StepRecord&)>
+void placeCell(const TraceStep& t, std::string* out) {
+  if (kHolds(t.step)) appendFixed(out, t.step.*kCoordinate, 1);
+}
+
+template <int kRegion>
+void ratioCell(const TraceStep& t, std::string* out) {
+  appendFixed(out, t.step.ratio[kRegion], 2);
+}
+
+// A length (or a speed) of pixels in cm, where the scale is known and the
+// length holds.
+void cmCell(const TraceStep& t, bool holds, double pixels, std::string* out) {
+  if (holds && t.pixelsPerCm) appendFixed(out, pixels / *t.pixelsPerCm, 1);
+}
+
+struct TraceColumn {
+  const char* name;
+  void (*cell)(const TraceStep& t, std::string* out);
+};
+
+// The trace's columns, in order: the header names them, and each row's
+// cells are written by them.
+const TraceColumn kTraceColumns[] = {
+    {"position", [](const TraceStep& t, std::string* out) { appendFixed(out, t.step.position, 3); }},
+    {"record_time",
+     [](const TraceStep& t, std::string* out) { appendFixed(out, t.step.scores.elapsed, 1); }},
+    {"analysed", [](const TraceStep& t, std::string* out) { appendInt(out, t.step.analysed); }},
+    {"region", [](const TraceStep& t, std::string* out) { *out += regionName(t.step.region); }},
+    {"entered", [](const TraceStep& t, std::string* out) { appendInt(out, t.step.entered); }},
+    {"ratio_upper", ratioCell<REGION_UPPER>},
+    {"ratio_right", ratioCell<REGION_RIGHT>},
+    {"ratio_lower", ratioCell<REGION_LOWER>},
+    {"ratio_left", ratioCell<REGION_LEFT>},
+    {"ratio_center", ratioCell<REGION_CENTER>},
+    {"pixel_count", [](const TraceStep& t, std::string* out) { appendInt(out, t.step.pixelCount); }},
+    {"active_pixels",
+     [](const TraceStep& t, std::string* out) { appendInt(out, t.step.activePixels); }},
+    {"centroid_x", placeCell<&StepRecord::centroidX, hasCentroid>},
+    {"centroid_y", placeCell<&StepRecord::centroidY, hasCentroid>},
+    {"closed_entries",
+     [](const TraceStep& t, std::string* out) { appendInt(out, t.step.scores.closedEntries); }},
+    {"open_entries",
+     [](const TraceStep& t, std::string* out) { appendInt(out, t.step.scores.openEntries); }},
+    {"open_arm_time",
+     [](const TraceStep& t, std::string* out) { appendFixed(out, t.step.scores.openArmTime, 1); }},
+    {"total_time",
+     [](const TraceStep& t, std::string* out) { appendFixed(out, t.step.scores.totalTime, 1); }},
+    {"center_time",
+     [](const TraceStep& t, std::string* out) { appendFixed(out, t.step.scores.centerTime, 1); }},
+    {"closed_arm_time",
+     [](const TraceStep& t, std::string* out) { appendFixed(out, t.step.scores.closedArmTime, 1); }},
+    // The centroid in the regions and its region.
+    {"maze_centroid_x", placeCell<&StepRecord::mazeCentroidX, hasMazeCentroid>},
+    {"maze_centroid_y", placeCell<&StepRecord::mazeCentroidY, hasMazeCentroid>},
+    {"centroid_region",
+     [](const TraceStep& t, std::string* out) {
+       if (hasMazeCentroid(t.step)) *out += regionName(t.step.centroidRegion);
+     }},
+    {"exposure", [](const TraceStep& t, std::string* out) { appendFixed(out, t.step.exposure, 3); }},
+    // The track (track.h): the smoothed place and the speed where the step
+    // gives them, the distance counted so far, and whether the step is in a
+    // stretch counted as immobile; in cm where the scale is known.
+    {"smoothed_x",
+     [](const TraceStep& t, std::string* out) {
+       if (t.step.track.placed) appendFixed(out, t.step.track.x, 1);
+     }},
+    {"smoothed_y",
+     [](const TraceStep& t, std::string* out) {
+       if (t.step.track.placed) appendFixed(out, t.step.track.y, 1);
+     }},
+    {"speed_px_s",
+     [](const TraceStep& t, std::string* out) {
+       if (t.step.track.hasSpeed) appendFixed(out, t.step.track.speed, 1);
+     }},
+    {"distance_px",
+     [](const TraceStep& t, std::string* out) { appendFixed(out, t.step.track.distance, 1); }},
+    {"immobile", [](const TraceStep& t, std::string* out) { appendInt(out, t.step.track.immobile); }},
+    {"speed_cm_s",
+     [](const TraceStep& t, std::string* out) {
+       cmCell(t, t.step.track.hasSpeed, t.step.track.speed, out);
+     }},
+    {"distance_cm",
+     [](const TraceStep& t, std::string* out) { cmCell(t, true, t.step.track.distance, out); }},
+};
+
+}  // namespace
+
+std::vector<std::string> traceHeader() {
+  std::vector<std::string> names;
+  for (const TraceColumn& column : kTraceColumns) names.push_back(column.name);
+  return names;
+}
+
 std::string traceCsv(const VideoResult& result) {
-  std::string out =
-      "position,record_time,analysed,region,entered,ratio_upper,ratio_right,ratio_lower,"
-      "ratio_left,ratio_center,pixel_count,active_pixels,centroid_x,centroid_y,closed_entries,"
-      "open_entries,open_arm_time,total_time,center_time,closed_arm_time,maze_centroid_x,"
-      "maze_centroid_y,centroid_region,exposure\n";
-  out.reserve(out.size() + result.steps.size() * 128);
-  char line[512];
+  std::string out;
+  for (const std::string& name : traceHeader()) out += (out.empty() ? "" : ",") + name;
+  out += '\n';
+  out.reserve(out.size() + result.steps.size() * 192);
+  const std::optional<double> pixelsPerCm = result.pixelsPerCm();
   for (const StepRecord& s : result.steps) {
-    char centroid[64] = ",";
-    if (s.analysed && s.activePixels > 0) {
-      std::snprintf(centroid, sizeof centroid, "%.1f,%.1f", s.centroidX, s.centroidY);
+    const TraceStep step{s, pixelsPerCm};
+    bool first = true;
+    for (const TraceColumn& column : kTraceColumns) {
+      if (!first) out += ',';
+      first = false;
+      column.cell(step, &out);
     }
-    // The centroid in the regions and its region: empty when there was none.
-    char inMaze[96] = ",,";
-    if (s.analysed && s.pixelCount > 0) {
-      std::snprintf(inMaze, sizeof inMaze, "%.1f,%.1f,%s", s.mazeCentroidX, s.mazeCentroidY,
-                    regionName(s.centroidRegion));
-    }
-    const RunScores& r = s.scores;
-    std::snprintf(line, sizeof line,
-                  "%.3f,%.1f,%d,%s,%d,%.2f,%.2f,%.2f,%.2f,%.2f,%d,%d,%s,%d,%d,%.1f,%.1f,%.1f,%.1f,%s,%.3f\n",
-                  s.position, r.elapsed, s.analysed ? 1 : 0, regionName(s.region),
-                  s.entered ? 1 : 0, s.ratio[0], s.ratio[1], s.ratio[2], s.ratio[3], s.ratio[4],
-                  s.pixelCount, s.activePixels, centroid, r.closedEntries, r.openEntries,
-                  r.openArmTime, r.totalTime, r.centerTime, r.closedArmTime, inMaze, s.exposure);
-    out += line;
+    out += '\n';
   }
   return out;
 }

@@ -86,13 +86,26 @@ class Scorer {
 // The scorer's command line for the batch of videos v1.avi to v6.avi in
 // videos, with its outputs in folder.
 std::vector<std::string> scorerBatch(const fs::path& videos, int jobs, const fs::path& folder) {
-  std::vector<std::string> args{"-q", "-j", std::to_string(jobs), "--x0", "80", "--y0", "60",
+  std::vector<std::string> args{"-q", "-j", std::to_string(jobs), "--desktop", "--x0", "80", "--y0", "60",
                                 "--r", "12", "--no-exclude", "--pixel-count-threshold", "100",
                                 "--background-at", "0.5", "--csv", (folder / "out.csv").string(),
+                                "--bins", "1", "--bins-csv", (folder / "bins.csv").string(),
                                 "--trace", (folder / "traces").string(), "--plot",
                                 (folder / "plots").string()};
   for (int v = 1; v <= kVideos; ++v) args.push_back((videos / ("v" + std::to_string(v) + ".avi")).string());
   return args;
+}
+
+// The summary CSV of the batch with its outputs in folder, with the folder's
+// path (in the plot column) written as OUT, to compare batches written to
+// different folders.
+std::string summaryIn(const fs::path& folder) {
+  std::string text = readAll((folder / "out.csv").string());
+  const std::string name = folder.string();
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 3)) {
+    text.replace(at, name.size(), "OUT");
+  }
+  return text;
 }
 
 // The names (without extension) of the files in folder; hidden files
@@ -185,8 +198,8 @@ TEST_F(ScorerInterruptionTest, FinishedVideosAreWrittenAndTheRestLeftOut) {
     int hidden = 0;
     const std::vector<std::string> traced = stems(run_ / "traces", &hidden);
     EXPECT_EQ(stems(run_ / "plots", &hidden), traced);
-    // out.csv, out.csv.videos, plots, stderr, stdout, traces
-    EXPECT_EQ(stems(run_, &hidden).size(), 6u);
+    // bins.csv, out.csv, out.csv.videos, plots, stderr, stdout, traces
+    EXPECT_EQ(stems(run_, &hidden).size(), 7u);
     EXPECT_EQ(hidden, 0);
     EXPECT_GE(traced.size(), 2u);
     EXPECT_LT(traced.size(), static_cast<size_t>(kVideos));
@@ -269,7 +282,7 @@ TEST_F(ScorerInterruptionTest, ResumedBatchWritesTheCsvOfOneUninterruptedRun) {
             std::string::npos)
       << said;
   EXPECT_EQ(said.find("scored again"), std::string::npos) << said;
-  EXPECT_EQ(readAll((parts / "out.csv").string()), readAll((whole / "out.csv").string()));
+  EXPECT_EQ(summaryIn(parts), summaryIn(whole));
   int hidden = 0;
   EXPECT_EQ(stems(parts / "traces", &hidden), stems(whole / "traces", &hidden));
   EXPECT_EQ(stems(parts / "plots", &hidden), stems(whole / "plots", &hidden));
@@ -331,7 +344,7 @@ std::optional<int> runScorer(const std::vector<std::string>& args, const fs::pat
 
 // Each run is killed after a time drawn (from a fixed seed: a failure
 // replays) between nothing and the length of a whole run, then run again
-// with --resume: the CSV is byte for byte the one of a run never stopped,
+// with --resume: the CSV and its bins are byte for byte those of a run never stopped,
 // the traces and plots are its own, and no temporary file or journal is
 // left. The rows a killed run had finished are kept.
 TEST_F(ScorerKillTest, BatchesKilledAtAnyMomentResumeToTheCsvOfOneRun) {
@@ -371,7 +384,8 @@ TEST_F(ScorerKillTest, BatchesKilledAtAnyMomentResumeToTheCsvOfOneRun) {
     keptRows += kept;
     killedWithRowsOnDisk += kept > 0 && kept < kVideos;
 
-    EXPECT_EQ(readAll((folder / "out.csv").string()), readAll((whole / "out.csv").string()));
+    EXPECT_EQ(summaryIn(folder), summaryIn(whole));
+    EXPECT_EQ(readAll((folder / "bins.csv").string()), readAll((whole / "bins.csv").string()));
     expectSameFiles(whole / "traces", folder / "traces");
     expectSameFiles(whole / "plots", folder / "plots");
     int hidden = 0;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,9 +19,11 @@ using namespace scorer_fixtures;
 
 namespace {
 
-const JournalRow kFirst{"/v/a.avi,3,1,ok\n", "1234,2026-12-16T10:00:00.000000001Z"};
-// A name with a comma and a line break, quoted as the CSV writes it; no stamp.
-const JournalRow kSecond{"\"/v/b,\n.avi\",0,0,ok\n", ""};
+const JournalRow kFirst{"/v/a.avi,3,1,ok\n", "1234,2026-12-16T10:00:00.000000001Z",
+                        "/v/a.avi,0,0.0,60.0,2\n/v/a.avi,1,60.0,120.0,1\n"};
+// A name with a comma and a line break, quoted as the CSV writes it; no
+// stamp, no bins.
+const JournalRow kSecond{"\"/v/b,\n.avi\",0,0,ok\n", "", ""};
 
 std::string twoRowJournal() {
   return journalHeader() + journalRunRecord(41) + journalRowRecord(kFirst) + journalRunRecord(42) +
@@ -41,16 +45,37 @@ TEST(JournalTest, EveryWholeRecordIsReadUpToWhereAWriteWasCut) {
     if (rows > 0) {
       EXPECT_EQ(contents.rows[0].line, kFirst.line);
       EXPECT_EQ(contents.rows[0].stamp, kFirst.stamp);
+      EXPECT_EQ(contents.rows[0].bins, kFirst.bins);
     }
     if (rows > 1) {
       EXPECT_EQ(contents.rows[1].line, kSecond.line);
       EXPECT_EQ(contents.rows[1].stamp, kSecond.stamp);
+      EXPECT_EQ(contents.rows[1].bins, kSecond.bins);
     }
     EXPECT_LE(contents.wholeLength, cut);
     // What is read again from the whole records is what was read.
     EXPECT_EQ(parseJournal(text.substr(0, contents.wholeLength)).rows.size(), rows);
   }
   EXPECT_EQ(parseJournal(text).runs, (std::vector<long>{41, 42}));
+}
+
+// A journal an earlier version left, whose rows carry no bins, is read.
+TEST(JournalTest, AJournalOfRowsWithoutBinsIsRead) {
+  const std::string line = "/v/a.avi,3,1,ok\n";
+  // "row STAMP-BYTES LINE-BYTES CHECKSUM": the FNV-1a of the line alone.
+  uint64_t hash = 14695981039346656037ull;
+  for (const char byte : line) {
+    hash ^= static_cast<unsigned char>(byte);
+    hash *= 1099511628211ull;
+  }
+  char sum[17];
+  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(hash));
+  const JournalContents contents = parseJournal("verdaxel-score journal 1\nrun 7\nrow 0 " +
+                                                std::to_string(line.size()) + " " + sum + "\n" + line);
+  ASSERT_TRUE(contents.known);
+  ASSERT_EQ(contents.rows.size(), 1u);
+  EXPECT_EQ(contents.rows[0].line, line);
+  EXPECT_TRUE(contents.rows[0].bins.empty());
 }
 
 TEST(JournalTest, AGarbledRecordEndsTheJournalAndAForeignFileIsNoJournal) {

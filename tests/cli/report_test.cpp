@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,9 @@ TEST(ScorerReportTest, HeaderNamesTheColumnsInOrder) {
             "lower_distance_px,lower_distance_cm,left_distance_px,left_distance_cm,right_distance_px,"
             "right_distance_cm,center_distance_px,center_distance_cm,status,x0,y0,r,auto_maze,exclude,pixel_threshold,"
             "pixel_count_threshold,ratio_threshold,background_at,remove_background,start,"
-            "duration,scale,arm_width_cm,animal,angle,skew,arm_length,maze_mask,square_pixels,decide,follow_exposure,animal_used,"
+            "duration,bins,scale,arm_width_cm,animal,angle,skew,arm_length,maze_mask,square_pixels,decide,follow_exposure,animal_used,"
             "pixel_threshold_used,pixel_count_threshold_used,animal_pixels,rest_mended,pixel_aspect,"
-            "maze_given,maze_confidence,version\n");
+            "maze_given,maze_confidence,plot,version\n");
 }
 
 TEST(ScorerReportTest, RowsAndDerivedColumns) {
@@ -83,12 +84,12 @@ TEST(ScorerReportTest, RowsAndDerivedColumns) {
   };
   // The settings of a default ScoreOptions (the desktop program's); the
   // values used, then the version, follow.
-  const std::string defaults = ",321,241,36,no,\"340,0,146,26\",50,1000,60,none,yes,0,none,none,none,bright,"
+  const std::string defaults = ",321,241,36,no,\"340,0,146,26\",50,1000,60,none,yes,0,none,none,none,none,bright,"
                                "0,0,0,auto,auto,ratio,auto";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string line = c.line;
-    const std::string used = c.scored ? ",bright,50,1000,,,1:1,none," : ",,,,,,,none,";
+    const std::string used = c.scored ? ",bright,50,1000,,,1:1,none,," : ",,,,,,,none,,";
     EXPECT_EQ(csvSummaryLine(c.result),
               line.replace(line.size() - 1, 1, defaults + used + "," + csvField(versionText()) + "\n"));
   }
@@ -120,13 +121,13 @@ TEST(ScorerReportTest, JsonHasNumbersNullsAndEscapedNames) {
                       "\"auto_maze\": false, \"exclude\": [340, 0, 146, 26], "
                       "\"pixel_threshold\": 50, \"pixel_count_threshold\": 1000, "
                       "\"ratio_threshold\": 60, \"background_at\": null, "
-                      "\"remove_background\": true, \"start\": 0, \"duration\": null, \"scale\": null, "
+                      "\"remove_background\": true, \"start\": 0, \"duration\": null, \"bins\": null, \"scale\": null, "
                       "\"arm_width_cm\": null, \"animal\": \"bright\", "
                       "\"angle\": 0, \"skew\": 0, \"arm_length\": 0, \"maze_mask\": \"auto\", "
                       "\"square_pixels\": \"auto\", \"decide\": \"ratio\", \"follow_exposure\": \"auto\", "
                       "\"animal_used\": \"bright\", \"pixel_threshold_used\": 50, "
                       "\"pixel_count_threshold_used\": 1000, \"animal_pixels\": null, "
-                      "\"rest_mended\": null, \"pixel_aspect\": \"1:1\", \"maze_given\": \"none\", \"maze_confidence\": null}"),
+                      "\"rest_mended\": null, \"pixel_aspect\": \"1:1\", \"maze_given\": \"none\", \"maze_confidence\": null, \"plot\": null}"),
             std::string::npos)
       << json;
 }
@@ -159,4 +160,23 @@ TEST(ScorerReportTest, TableAlignsColumnsAndMarksEmptyNumbers) {
   EXPECT_EQ(lines[1].find("ok"), status);
   EXPECT_EQ(lines[2].find("file not found"), status);
   EXPECT_NE(lines[2].find(" - "), std::string::npos);
+}
+
+// The plot's path, for a video that failed once its picture was read too,
+// quoted in the CSV where it needs to be.
+TEST(ScorerReportTest, PlotIsNamedWhereOneWasDrawn) {
+  VideoResult unfound;
+  unfound.file = "v.avi";
+  unfound.error = "no maze found: no arms";
+  unfound.plot = "plots/day \"1\", v.png";
+  const std::vector<std::string> header = summaryHeader();
+  const size_t column = static_cast<size_t>(
+      std::find(header.begin(), header.end(), "plot") - header.begin());
+  ASSERT_LT(column, header.size());
+  EXPECT_EQ(header[column + 1], "version");
+  EXPECT_EQ(summaryCells(unfound).at(column), unfound.plot);
+  EXPECT_NE(csvSummaryLine(unfound).find(",\"plots/day \"\"1\"\", v.png\","), std::string::npos)
+      << csvSummaryLine(unfound);
+  EXPECT_NE(jsonSummary({unfound}, ScoreOptions()).find("\"plot\": \"plots/day \\\"1\\\", v.png\"}"),
+            std::string::npos);
 }

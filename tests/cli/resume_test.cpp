@@ -47,6 +47,8 @@ class ScorerResumeTest : public ::testing::Test {
     options.scoring = smallOptions();
     options.csvPath = path("out/out.csv");
     options.traceDir = path("out/traces");
+    options.scoring.binSeconds = 1;
+    options.binsCsvPath = path("out/bins.csv");
     options.quiet = true;
     for (const std::string& video : videos) options.videos.push_back(path(video));
     return options;
@@ -105,6 +107,12 @@ TEST_F(ScorerResumeTest, RowsThatHoldAreKeptAndTheOthersScoredAgainWithTheReason
                        "Permission denied)",
        2},
       {"a video added and one left out", [](Options*) {}, "", 2, {"a.avi", "d.avi", "c.avi"}},
+      {"bins of another length", [](Options* o) { o->scoring.binSeconds = 2; },
+       path("a.avi") + ": scored again: its settings differ from its row in " + csv +
+           " (bins 2, was 1)",
+       0},
+      {"the bins removed", [&](Options*) { fs::remove(path("out/bins.csv")); },
+       path("a.avi") + ": scored again: its bins are missing from " + path("out/bins.csv"), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,15 +138,39 @@ TEST_F(ScorerResumeTest, RowsThatHoldAreKeptAndTheOthersScoredAgainWithTheReason
         << said;
     const bool aKept = c.kept == 3 || (c.kept == 2 && c.message.find(path("a.avi")) == std::string::npos);
     EXPECT_EQ(readAll(path("out/traces/a.csv")) == marked, aKept);
-    // The CSV and its sizes and times are those of one run over the videos.
+    // The CSV, its sizes and times and its bins are those of one run over
+    // the videos.
     const std::string resumed = readAll(csv);
     const std::string stamps = readAll(videoStampsPath(csv));
+    const std::string bins = readAll(path("out/bins.csv"));
     options.resume = false;
     ASSERT_EQ(run(options, &said), kExitScored) << said;
     EXPECT_EQ(resumed, readAll(csv));
     EXPECT_EQ(stamps, readAll(videoStampsPath(csv)));
+    EXPECT_EQ(bins, readAll(path("out/bins.csv")));
+    EXPECT_GT(countLines(bins), 4u);
     EXPECT_EQ(countLines(resumed), 4u);
   }
+}
+
+// A row names the plot drawn of its video: a run that draws none, or
+// draws it elsewhere, scores the video again rather than keep a row that
+// names a plot it did not draw.
+TEST_F(ScorerResumeTest, RowsNamingAnotherPlotAreScoredAgain) {
+  Options options = batch({"a.avi"});
+  options.plotDir = path("out/plots");
+  std::string said;
+  ASSERT_EQ(run(options, &said), kExitScored) << said;
+  EXPECT_NE(readAll(path("out/out.csv")).find("," + path("out/plots/a.png") + ","),
+            std::string::npos);
+  options.plotDir.clear();
+  options.resume = true;
+  ASSERT_EQ(run(options, &said), kExitScored) << said;
+  EXPECT_NE(said.find(path("a.avi") + ": scored again: its plot was " + path("out/plots/a.png") +
+                      ", this run's is none"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(readAll(path("out/out.csv")).find(path("out/plots/a.png")), std::string::npos);
 }
 
 TEST_F(ScorerResumeTest, FailedRowsAreKeptAndCountInTheExitStatus) {

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/bins.h"
 #include "cli/report.h"
 #include "cli/score_video.h"
+#include "cli/settings_file.h"
 #include "cli/version.h"
 #include "tests/cli/scorer_fixtures.h"
 
@@ -194,6 +196,60 @@ TEST_F(ScorerScoringTest, DurationScoresTheSpanAskedAndSaysWhenTheVideoEndsBefor
   }
 }
 
+// The bins cover the run from its start without a gap, the last ending
+// with it, and their numbers add up to the video's, whatever their length:
+// a whole number of steps, a length between steps, longer than the run.
+TEST_F(ScorerScoringTest, BinsAddUpToTheWholeRun) {
+  for (const double seconds : {1.0, 0.7, 2.5, 0.1, 10.0}) {
+    SCOPED_TRACE(seconds);
+    ScoreOptions options = smallOptions();
+    options.binSeconds = seconds;
+    const VideoResult r = scoreVideo(path("bright.avi"), options);
+    ASSERT_TRUE(r.clean()) << r.status();
+    ASSERT_FALSE(r.bins.empty());
+    EXPECT_EQ(r.bins.size(), static_cast<size_t>(std::ceil(r.scores.elapsed / seconds - 1e-6)));
+    RunScores sum;
+    double distance = 0, end = 0;
+    RunScores before;
+    double distanceBefore = 0;
+    for (const TimeBin& bin : r.bins) {
+      EXPECT_NEAR(bin.start, end, 1e-9);
+      EXPECT_GT(bin.end, bin.start);
+      end = bin.end;
+      sum.closedEntries += bin.scores.closedEntries - before.closedEntries;
+      sum.openEntries += bin.scores.openEntries - before.openEntries;
+      sum.openArmTime += bin.scores.openArmTime - before.openArmTime;
+      sum.closedArmTime += bin.scores.closedArmTime - before.closedArmTime;
+      sum.centerTime += bin.scores.centerTime - before.centerTime;
+      distance += bin.distance - distanceBefore;
+      before = bin.scores;
+      distanceBefore = bin.distance;
+    }
+    EXPECT_NEAR(end, r.scores.elapsed, 1e-6);
+    EXPECT_EQ(sum.closedEntries, r.scores.closedEntries);
+    EXPECT_EQ(sum.openEntries, r.scores.openEntries);
+    EXPECT_NEAR(sum.openArmTime, r.scores.openArmTime, 1e-9);
+    EXPECT_NEAR(sum.closedArmTime, r.scores.closedArmTime, 1e-9);
+    EXPECT_NEAR(sum.centerTime, r.scores.centerTime, 1e-9);
+    EXPECT_NEAR(distance, r.track.distance, 1e-9);
+    EXPECT_GT(distance, 0);
+
+    // The CSV: its header from the table, a row per bin, each of a cell per column.
+    const std::string lines = binsCsvLines(r);
+    EXPECT_EQ(static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')), r.bins.size());
+    const std::string header = binsHeaderLine();
+    EXPECT_EQ(header.rfind("file,bin,bin_start,bin_end,closed_entries,open_entries,", 0), 0u);
+    const std::string firstRow = lines.substr(0, lines.find('\n') + 1);
+    EXPECT_EQ(std::count(firstRow.begin(), firstRow.end(), ','),
+              std::count(header.begin(), header.end(), ','));
+    EXPECT_EQ(firstRow.rfind(csvField(r.file) + ",0,0.0,", 0), 0u) << firstRow;
+  }
+  // A video not scored has no bins rows.
+  ScoreOptions options = smallOptions();
+  options.binSeconds = 1;
+  EXPECT_TRUE(binsCsvLines(scoreVideo(path("missing.avi"), options)).empty());
+}
+
 TEST_F(ScorerScoringTest, DarkAnimalOnLightMazeScoresLikeTheBrightOne) {
   const VideoResult bright = scoreVideo(path("bright.avi"), smallOptions());
   ScoreOptions darkOptions = smallOptions();
@@ -226,16 +282,16 @@ TEST_F(ScorerScoringTest, BadFilesGetStatusRowsWhileTheOthersAreScored) {
   ASSERT_EQ(rows.size(), 5u) << csv;
   // Every row ends in the settings it was scored with, the values used (none
   // for a video that failed) and the version.
-  const std::string settings = ",80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,none,none,none,bright,0,0,0,no,no,ratio,no,";
+  const std::string settings = ",80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,none,none,none,none,bright,0,0,0,no,no,ratio,no,";
   const std::string version = "," + csvField(versionText());
-  const std::string used = "bright,50,100,,,1:1,none,";
+  const std::string used = "bright,50,100,,,1:1,none,,";
   EXPECT_EQ(rows[0].rfind(path("bright.avi") + ",2,2,1.0,", 0), 0u) << rows[0];
   EXPECT_NE(rows[0].find(",ok" + settings + used + version), std::string::npos) << rows[0];
-  EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,file not found" + settings + ",,,,,,none," + version);
+  EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,file not found" + settings + ",,,,,,none,," + version);
   EXPECT_EQ(rows[2], path("notes.txt") +
                          ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,not a video: Invalid data found when processing input" +
-                         settings + ",,,,,,none," + version);
-  EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,is a folder" + settings + ",,,,,,none," + version);
+                         settings + ",,,,,,none,," + version);
+  EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,is a folder" + settings + ",,,,,,none,," + version);
   EXPECT_NE(rows[4].find(",ok" + settings + used + version), std::string::npos);  // nothing seen
 }
 
@@ -341,4 +397,39 @@ TEST_F(ScorerScoringTest, TracesAndPlotsAreWritten) {
   // Nothing but the finished files is left in the output folders.
   EXPECT_EQ(std::distance(fs::directory_iterator(path("traces")), fs::directory_iterator()), 1);
   EXPECT_EQ(std::distance(fs::directory_iterator(path("plots")), fs::directory_iterator()), 1);
+}
+
+// Videos of the same name in two folders get plots of their own, and each
+// row names its video's plot; without --plot the cell is empty.
+TEST_F(ScorerScoringTest, EachRowNamesItsPlot) {
+  for (const char* folder : {"day1", "day2"}) {
+    fs::create_directories(path(folder));
+    fs::copy_file(path("bright.avi"), path(std::string(folder) + "/mouse.avi"),
+                  fs::copy_options::overwrite_existing);
+  }
+  Options options;
+  options.videos = {path("day1/mouse.avi"), path("day2/mouse.avi")};
+  options.plotDir = path("named, \"plots\"");  // written into the CSV quoted
+  std::string csv;
+  ASSERT_EQ(runSmallBatch(options, "named.csv", &csv), kExitScored);
+  const std::string plots[] = {options.plotDir + "/mouse.png", options.plotDir + "/mouse-2.png"};
+  options.plotDir.clear();
+  std::string unplotted;
+  ASSERT_EQ(runSmallBatch(options, "unplotted.csv", &unplotted), kExitScored);
+  const std::vector<std::string> header = summaryHeader();
+  const size_t column = static_cast<size_t>(
+      std::find(header.begin(), header.end(), "plot") - header.begin());
+  ASSERT_LT(column, header.size());
+  std::vector<CsvRecord> rows, unplottedRows;
+  std::string error;
+  ASSERT_TRUE(parseCsv(csv, &rows, &error)) << error;
+  ASSERT_TRUE(parseCsv(unplotted, &unplottedRows, &error)) << error;
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(unplottedRows.size(), 3u);
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(rows[i + 1].cells.size(), header.size());
+    EXPECT_EQ(rows[i + 1].cells[column], plots[i]);
+    EXPECT_TRUE(fs::is_regular_file(plots[i])) << plots[i];
+    EXPECT_EQ(unplottedRows[i + 1].cells.at(column), "");
+  }
 }
