@@ -14,6 +14,9 @@ std::vector<std::string> binsHeader();
 // The header line, '\n' included.
 std::string binsHeaderLine();
 
+// The columns as a Markdown table of name, unit and meaning, for the README.
+std::string binsColumnsMarkdown();
+
 // The rows of a video's bins, each ending in '\n'; none for a video that
 // was not scored or was scored without bins.
 std::string binsCsvLines(const VideoResult& result);

@@ -33,6 +33,8 @@ ordered_json percent(double part, double whole) {
 struct ResultColumn {
   const char* name;     // in the CSV header and as JSON key
   const char* heading;  // in the readable table
+  const char* unit;     // of its values, for the README's table; "" for none
+  const char* meaning;  // for the README's table
   // The value of a scored video; null for none. Null for every column but
   // file and status of a video that failed, unless whenFailed.
   ordered_json (*value)(const VideoResult& result);
@@ -70,65 +72,106 @@ ordered_json regionDistanceCm(const VideoResult& r) {
 }
 
 const ResultColumn kResultColumns[] = {
-    {"file", "File", [](const VideoResult& r) { return ordered_json(r.file); }},
-    {"closed_entries", "Closed entries",
+    {"file", "File", "",
+     "the video's path as given (a settings file's relative path joined to its folder)",
+     [](const VideoResult& r) { return ordered_json(r.file); }},
+    {"closed_entries", "Closed entries", "count", "entries into a closed arm",
      [](const VideoResult& r) { return ordered_json(r.scores.closedEntries); }},
-    {"open_entries", "Open entries",
+    {"open_entries", "Open entries", "count", "entries into an open arm",
      [](const VideoResult& r) { return ordered_json(r.scores.openEntries); }},
-    {"open_arm_time", "Open arm (s)",
+    {"open_arm_time", "Open arm (s)", "s",
+     "time in the open arms, counted where a step's ratio passes the ratio threshold, as the "
+     "desktop program counts it",
      [](const VideoResult& r) { return tenths(r.scores.openArmTime); }},
-    {"total_time", "Total (s)", [](const VideoResult& r) { return tenths(r.scores.totalTime); }},
-    {"record_time", "Record (s)", [](const VideoResult& r) { return tenths(r.scores.elapsed); }},
-    {"open_time_percent", "Open time %",
+    {"total_time", "Total (s)", "s", "time scored: the steps whose frame was read and analysed",
+     [](const VideoResult& r) { return tenths(r.scores.totalTime); }},
+    {"record_time", "Record (s)", "s",
+     "record time: the steps begun, the desktop program's \"Record Time\"; above total_time by "
+     "the steps whose frame could not be read",
+     [](const VideoResult& r) { return tenths(r.scores.elapsed); }},
+    {"open_time_percent", "Open time %", "%", "100 × open_arm_time / total_time; empty for no time",
      [](const VideoResult& r) { return percent(r.scores.openArmTime, r.scores.totalTime); }},
-    {"open_entries_percent", "Open entries %",
+    {"open_entries_percent", "Open entries %", "%",
+     "100 × open_entries / (open + closed entries); empty for no entries",
      [](const VideoResult& r) {
        const RunScores& s = r.scores;
        return percent(s.openEntries, s.openEntries + s.closedEntries);
      }},
-    {"center_time", "Centre (s)", [](const VideoResult& r) { return tenths(r.scores.centerTime); }},
-    {"closed_arm_time", "Closed arm (s)",
+    {"center_time", "Centre (s)", "s",
+     "time in the centre, the time before the first placing included",
+     [](const VideoResult& r) { return tenths(r.scores.centerTime); }},
+    {"closed_arm_time", "Closed arm (s)", "s", "time in the closed arms",
      [](const VideoResult& r) { return tenths(r.scores.closedArmTime); }},
-    {"first_open_entry_latency", "First open (s)",
+    {"first_open_entry_latency", "First open (s)", "s",
+     "record time of the first open-arm entry; empty for none",
      [](const VideoResult& r) {
        const double t = r.scores.firstOpenEntryTime;
        return t >= 0 ? tenths(t) : ordered_json(nullptr);
      }},
     // Each region's time and entries; the times add up to total_time, the
     // centre's holding undecided_time.
-    {"upper_time", "Upper (s)", regionTime<REGION_UPPER>, false, 1, false},
-    {"upper_entries", "Upper entries", regionEntries<REGION_UPPER>, false, 1, false},
-    {"lower_time", "Lower (s)", regionTime<REGION_LOWER>, false, 1, false},
-    {"lower_entries", "Lower entries", regionEntries<REGION_LOWER>, false, 1, false},
-    {"left_time", "Left (s)", regionTime<REGION_LEFT>, false, 1, false},
-    {"left_entries", "Left entries", regionEntries<REGION_LEFT>, false, 1, false},
-    {"right_time", "Right (s)", regionTime<REGION_RIGHT>, false, 1, false},
-    {"right_entries", "Right entries", regionEntries<REGION_RIGHT>, false, 1, false},
-    {"center_entries", "Centre entries", regionEntries<REGION_CENTER>, false, 1, false},
-    {"undecided_time", "Undecided (s)",
+    {"upper_time", "Upper (s)", "s", "time in the upper closed arm", regionTime<REGION_UPPER>,
+     false, 1, false},
+    {"upper_entries", "Upper entries", "count", "entries into the upper closed arm",
+     regionEntries<REGION_UPPER>, false, 1, false},
+    {"lower_time", "Lower (s)", "s", "time in the lower closed arm", regionTime<REGION_LOWER>,
+     false, 1, false},
+    {"lower_entries", "Lower entries", "count", "entries into the lower closed arm",
+     regionEntries<REGION_LOWER>, false, 1, false},
+    {"left_time", "Left (s)", "s",
+     "time in the left open arm, by the region the animal was placed in", regionTime<REGION_LEFT>,
+     false, 1, false},
+    {"left_entries", "Left entries", "count", "entries into the left open arm",
+     regionEntries<REGION_LEFT>, false, 1, false},
+    {"right_time", "Right (s)", "s",
+     "time in the right open arm, by the region the animal was placed in", regionTime<REGION_RIGHT>,
+     false, 1, false},
+    {"right_entries", "Right entries", "count", "entries into the right open arm",
+     regionEntries<REGION_RIGHT>, false, 1, false},
+    {"center_entries", "Centre entries", "count", "moves from an arm into the centre",
+     regionEntries<REGION_CENTER>, false, 1, false},
+    {"undecided_time", "Undecided (s)", "s",
+     "the steps before the first that placed the animal (part of center_time)",
      [](const VideoResult& r) { return tenths(r.scores.undecidedTime); }, false, 1, false},
     // The animal's track (track.h): in pixels, and in cm where the scale is
     // known; each region's distance by where its moves end.
-    {"distance_px", "Distance (px)", [](const VideoResult& r) { return tenths(r.track.distance); }},
-    {"distance_cm", "Distance (cm)", [](const VideoResult& r) { return inCm(r, r.track.distance); },
-     false, 1, false},
-    {"mean_speed_px_s", "Speed (px/s)", [](const VideoResult& r) { return tenths(meanSpeed(r)); },
-     false, 1, false},
-    {"mean_speed_cm_s", "Speed (cm/s)", [](const VideoResult& r) { return inCm(r, meanSpeed(r)); },
-     false, 1, false},
-    {"immobile_time", "Immobile (s)",
+    {"distance_px", "Distance (px)", "px",
+     "distance travelled by the centroid of the animal's pixels on the maze, jitter under a "
+     "quarter of R left out",
+     [](const VideoResult& r) { return tenths(r.track.distance); }},
+    {"distance_cm", "Distance (cm)", "cm",
+     "distance_px at the scale of --scale or --arm-width-cm; empty without one",
+     [](const VideoResult& r) { return inCm(r, r.track.distance); }, false, 1, false},
+    {"mean_speed_px_s", "Speed (px/s)", "px/s", "distance_px / total_time",
+     [](const VideoResult& r) { return tenths(meanSpeed(r)); }, false, 1, false},
+    {"mean_speed_cm_s", "Speed (cm/s)", "cm/s", "distance_cm / total_time; empty without a scale",
+     [](const VideoResult& r) { return inCm(r, meanSpeed(r)); }, false, 1, false},
+    {"immobile_time", "Immobile (s)", "s",
+     "time in still stretches of 2 s or more (under 0.8 R/s over half a second)",
      [](const VideoResult& r) { return tenths(r.track.immobileTime); }, false, 1, false},
-    {"upper_distance_px", "", regionDistancePx<REGION_UPPER>, false, 1, false},
-    {"upper_distance_cm", "", regionDistanceCm<REGION_UPPER>, false, 1, false},
-    {"lower_distance_px", "", regionDistancePx<REGION_LOWER>, false, 1, false},
-    {"lower_distance_cm", "", regionDistanceCm<REGION_LOWER>, false, 1, false},
-    {"left_distance_px", "", regionDistancePx<REGION_LEFT>, false, 1, false},
-    {"left_distance_cm", "", regionDistanceCm<REGION_LEFT>, false, 1, false},
-    {"right_distance_px", "", regionDistancePx<REGION_RIGHT>, false, 1, false},
-    {"right_distance_cm", "", regionDistanceCm<REGION_RIGHT>, false, 1, false},
-    {"center_distance_px", "", regionDistancePx<REGION_CENTER>, false, 1, false},
-    {"center_distance_cm", "", regionDistanceCm<REGION_CENTER>, false, 1, false},
-    {"status", "Status", [](const VideoResult& r) { return ordered_json(r.status()); }},
+    {"upper_distance_px", "", "px", "distance of the moves that end in the upper arm",
+     regionDistancePx<REGION_UPPER>, false, 1, false},
+    {"upper_distance_cm", "", "cm", "the same in cm; empty without a scale",
+     regionDistanceCm<REGION_UPPER>, false, 1, false},
+    {"lower_distance_px", "", "px", "distance of the moves that end in the lower arm",
+     regionDistancePx<REGION_LOWER>, false, 1, false},
+    {"lower_distance_cm", "", "cm", "the same in cm; empty without a scale",
+     regionDistanceCm<REGION_LOWER>, false, 1, false},
+    {"left_distance_px", "", "px", "distance of the moves that end in the left arm",
+     regionDistancePx<REGION_LEFT>, false, 1, false},
+    {"left_distance_cm", "", "cm", "the same in cm; empty without a scale",
+     regionDistanceCm<REGION_LEFT>, false, 1, false},
+    {"right_distance_px", "", "px", "distance of the moves that end in the right arm",
+     regionDistancePx<REGION_RIGHT>, false, 1, false},
+    {"right_distance_cm", "", "cm", "the same in cm; empty without a scale",
+     regionDistanceCm<REGION_RIGHT>, false, 1, false},
+    {"center_distance_px", "", "px", "distance of the moves that end in the centre",
+     regionDistancePx<REGION_CENTER>, false, 1, false},
+    {"center_distance_cm", "", "cm", "the same in cm; empty without a scale",
+     regionDistanceCm<REGION_CENTER>, false, 1, false},
+    {"status", "Status", "",
+     "ok, truncated: …, short: …, no background: …, or why the video was not scored",
+     [](const VideoResult& r) { return ordered_json(r.status()); }},
 };
 
 constexpr size_t kResultCount = sizeof kResultColumns / sizeof kResultColumns[0];
@@ -137,35 +180,41 @@ constexpr size_t kResultCount = sizeof kResultColumns / sizeof kResultColumns[0]
 // them to be measured from the video ("auto"), and the animal's typical
 // active pixels when it was measured. Null for a video that failed.
 const ResultColumn kUsedColumns[] = {
-    {"animal_used", "Animal",
+    {"animal_used", "Animal", "",
+     "bright or dark: the animal's side as used (measured with --animal auto)",
      [](const VideoResult& r) {
        return ordered_json(r.scoredWith.settings.invertLevels ? "dark" : "bright");
      }},
-    {"pixel_threshold_used", "Pixel threshold",
+    {"pixel_threshold_used", "Pixel threshold", "level 0–255",
+     "the pixel threshold used (measured with auto)",
      [](const VideoResult& r) { return plainNumberJson(r.scoredWith.settings.pixelThreshold); }},
-    {"pixel_count_threshold_used", "Pixel count threshold",
+    {"pixel_count_threshold_used", "Pixel count threshold", "px",
+     "the pixel count threshold used (measured with auto)",
      [](const VideoResult& r) {
        return plainNumberJson(r.scoredWith.settings.pixelCountThreshold);
      }},
-    {"animal_pixels", "Animal pixels",
+    {"animal_pixels", "Animal pixels", "px", "the animal's typical active pixels, where measured",
      [](const VideoResult& r) {
        return r.animal.found ? ordered_json(r.animal.animalPixels) : ordered_json(nullptr);
      }},
-    {"rest_mended", "Rest mended",
+    {"rest_mended", "Rest mended", "px",
+     "pixels of the median background mended where the animal rested; empty without a median",
      [](const VideoResult& r) {
        return r.restMended >= 0 ? ordered_json(r.restMended) : ordered_json(nullptr);
      }},
-    {"pixel_aspect", "Pixel aspect",
+    {"pixel_aspect", "Pixel aspect", "", "the pixel aspect the file states, W:H",
      [](const VideoResult& r) {
        return ordered_json(std::to_string(r.pixelAspectNum) + ":" +
                            std::to_string(r.pixelAspectDen));
      }},
     // The maze's values given by hand, which won over the finder's.
-    {"maze_given", "Maze given",
+    {"maze_given", "Maze given", "",
+     "the maze's values given by hand, which won over the finder's: none, or names such as x0 y0 r",
      [](const VideoResult& r) { return ordered_json(mazeGivenText(r.scoredWith)); }, true},
     // How sure the maze finder was of the maze it read, to hundredths:
     // given for a video refused as unsure too, null where it read none.
-    {"maze_confidence", "Maze confidence",
+    {"maze_confidence", "Maze confidence", "0–1",
+     "how sure the maze finder was, for a maze refused as unsure too; empty where it read none",
      [](const VideoResult& r) {
        return r.maze.plusRead ? ordered_json(std::round(100 * r.maze.confidence) / 100)
                               : ordered_json(nullptr);
@@ -173,8 +222,10 @@ const ResultColumn kUsedColumns[] = {
      true, 2},
     // The plot file drawn of the video (--plot), for a video that failed
     // once its picture was read too; null where none was drawn.
-    {"plot", "Plot",
-     [](const VideoResult& r) { return r.plot.empty() ? ordered_json(nullptr) : ordered_json(r.plot); },
+    {"plot", "Plot", "", "the plot file drawn of the video (--plot); empty for none",
+     [](const VideoResult& r) {
+       return r.plot.empty() ? ordered_json(nullptr) : ordered_json(r.plot);
+     },
      true},
 };
 
@@ -295,6 +346,38 @@ ordered_json videoJson(const VideoResult& result) {
 }  // namespace
 
 size_t summaryResultColumns() { return kResultCount; }
+
+std::string markdownRow(const std::string& name, const std::string& unit,
+                        const std::string& meaning) {
+  std::string row = "| `" + name + "` | " + unit + " | ";
+  for (const char c : meaning) {
+    if (c == '|') row += '\\';
+    row += c == '\n' ? ' ' : c;
+  }
+  return row + " |\n";
+}
+
+std::string summaryColumnsMarkdown() {
+  std::string out = "| column | unit | meaning |\n|---|---|---|\n";
+  for (const ResultColumn& column : kResultColumns) {
+    out += markdownRow(column.name, column.unit, column.meaning);
+  }
+  // The settings, as the video was scored with them: what each option sets,
+  // the values a settings file's cell takes in the unit's place.
+  for (const VideoSetting& setting : videoSettings()) {
+    std::string meaning = "the setting scored with:";
+    for (const SettingOption& option : setting.options) {
+      meaning += (&option == &setting.options.front() ? " `" : "; `") + option.name + "` " +
+                 option.help;
+    }
+    out += markdownRow(setting.name, setting.fileValues != nullptr ? setting.fileValues : "",
+                       meaning);
+  }
+  for (const ResultColumn& column : kUsedColumns) {
+    out += markdownRow(column.name, column.unit, column.meaning);
+  }
+  return out + markdownRow("version", "", "the version of verdaxel-score that scored the row");
+}
 
 std::vector<std::string> summaryHeader() {
   std::vector<std::string> names;

@@ -18,6 +18,14 @@
 // The CSV header names, in column order; the JSON keys are the same.
 std::vector<std::string> summaryHeader();
 
+// The summary's columns as a Markdown table of name, unit and meaning, for
+// the README.
+std::string summaryColumnsMarkdown();
+
+// A row of such a table.
+std::string markdownRow(const std::string& name, const std::string& unit,
+                        const std::string& meaning);
+
 // How many of the columns are results (file to status); the settings follow.
 size_t summaryResultColumns();
 
