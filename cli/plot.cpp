@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "analysis/truncate.h"
 #include "cli/safe_file.h"
 #include "cli/trace.h"
+#include "cli/video_settings.h"
 
 namespace {
 
@@ -120,29 +122,38 @@ void drawHeatMap(cairo_t* cr, const VideoResult& result, const AnalysisSettings&
   }
 }
 
-void drawTrack(cairo_t* cr, const VideoResult& result, const AnalysisSettings& settings) {
-  const StepRecord* first = nullptr;
-  const StepRecord* last = nullptr;
+// The track as its distance was measured: the smoothed place at each step
+// that placed the animal, with the steps of its immobile stretches marked.
+void drawTrack(cairo_t* cr, const VideoResult& result) {
+  const TrackStepValues* first = nullptr;
+  const TrackStepValues* last = nullptr;
   cairo_set_line_width(cr, 1.0);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_set_source_rgba(cr, 0.3, 1.0, 1.0, 0.8);
   for (const StepRecord& s : result.steps) {
-    if (!decided(s, settings)) continue;
+    const TrackStepValues& t = s.track;
+    if (!t.placed) continue;
     if (first == nullptr) {
-      first = &s;
-      cairo_move_to(cr, s.centroidX + 0.5, s.centroidY + 0.5);
+      first = &t;
+      cairo_move_to(cr, t.x + 0.5, t.y + 0.5);
     } else {
-      cairo_line_to(cr, s.centroidX + 0.5, s.centroidY + 0.5);
+      cairo_line_to(cr, t.x + 0.5, t.y + 0.5);
     }
-    last = &s;
+    last = &t;
   }
   cairo_stroke(cr);
-  const StepRecord* ends[2] = {first, last};
+  cairo_set_source_rgba(cr, 1.0, 0.6, 0.1, 0.9);
+  for (const StepRecord& s : result.steps) {
+    if (!s.track.placed || !s.track.immobile) continue;
+    cairo_arc(cr, s.track.x + 0.5, s.track.y + 0.5, 2, 0, 6.2832);
+    cairo_fill(cr);
+  }
+  const TrackStepValues* ends[2] = {first, last};
   const Color endColors[2] = {{0.2, 1.0, 0.2}, {1.0, 0.2, 0.2}};
   for (int i = 0; i < 2; ++i) {
     if (ends[i] == nullptr) continue;
     cairo_set_source_rgb(cr, endColors[i].r, endColors[i].g, endColors[i].b);
-    cairo_arc(cr, ends[i]->centroidX + 0.5, ends[i]->centroidY + 0.5, 4, 0, 6.2832);
+    cairo_arc(cr, ends[i]->x + 0.5, ends[i]->y + 0.5, 4, 0, 6.2832);
     cairo_fill(cr);
   }
 }
@@ -239,9 +250,13 @@ void drawRegionNames(cairo_t* cr, const VideoResult& result, const AnalysisSetti
 void addMazeLines(const VideoResult& result, std::vector<std::string>* lines) {
   char text[128];
   const AnalysisSettings& b = result.scoredWith.settings;
+  // Where the values came from: found, given by hand, or both.
+  const std::string given = mazeGivenText(result.scoredWith);
+  const std::string from = !result.mazeFound ? (given == "none" ? "" : " (given)")
+                           : given == "none" ? " (found)"
+                                             : " (found; " + given + " given)";
   std::snprintf(text, sizeof text, "Maze X0 %d, Y0 %d, R %d%s", truncateValue(b.boundaryX0),
-                truncateValue(b.boundaryY0), truncateValue(b.boundaryR),
-                result.mazeFound ? " (found)" : "");
+                truncateValue(b.boundaryY0), truncateValue(b.boundaryR), from.c_str());
   lines->push_back(text);
   if (result.mazeFound) {
     std::snprintf(text, sizeof text, "Maze confidence %.2f (%s)", result.maze.confidence,
@@ -396,6 +411,18 @@ void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) 
     std::snprintf(text, sizeof text, "First open arm entry: %.1f s", s.firstOpenEntryTime);
     lines.push_back(text);
   }
+  const std::optional<double> scale = result.pixelsPerCm();
+  const double speed = s.totalTime > 0 ? result.track.distance / s.totalTime : 0;
+  if (scale) {
+    std::snprintf(text, sizeof text, "Distance: %.1f cm, mean speed %.1f cm/s",
+                  result.track.distance / *scale, speed / *scale);
+  } else {
+    std::snprintf(text, sizeof text, "Distance: %.1f px, mean speed %.1f px/s",
+                  result.track.distance, speed);
+  }
+  lines.push_back(text);
+  std::snprintf(text, sizeof text, "Immobile: %.1f s", result.track.immobileTime);
+  lines.push_back(text);
   if (result.unreadSteps > 0) {
     std::snprintf(text, sizeof text, "Unreadable steps: %d", result.unreadSteps);
     lines.push_back(text);
@@ -410,7 +437,7 @@ void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) 
   cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
   const double notes = std::max(top + 386, top + 210 + static_cast<double>(lines.size()) * 20 + 6);
   drawText(cr, left, notes, "Heat: where the animal's centre was, per step.");
-  drawText(cr, left, notes + 16, "Line: its track, green start, red end.");
+  drawText(cr, left, notes + 16, "Line: its track, green start, red end; orange: immobile.");
 }
 
 }  // namespace
@@ -449,7 +476,7 @@ bool writePlot(const std::string& path, const VideoResult& result, std::string* 
   cairo_paint(cr.get());
   drawHeatMap(cr.get(), result, options.settings);
   if (mazeKnown(result)) drawRegions(cr.get(), result, options.settings);
-  drawTrack(cr.get(), result, options.settings);
+  drawTrack(cr.get(), result);
   if (mazeKnown(result)) drawRegionNames(cr.get(), result, options.settings);
   cairo_restore(cr.get());
 
