@@ -99,6 +99,7 @@ void DecodingLoop::restart() {
 // Whether a frame shown at packetTicks lies before one already sent that
 // is itself not after the time asked for when the frame would be due.
 bool DecodingLoop::mayPassOver(int64_t packetTicks) const {
+  if (!passOver_) return false;
   int64_t horizon = target_;
   if (step_ > 0 && packetTicks > target_) {
     const int64_t steps = (packetTicks - target_ + step_ - 1) / step_;

@@ -73,6 +73,11 @@ class DecodingLoop {
     target_ = ticks;
     step_ = step;
   }
+  // Whether frames may be passed over at all. Where frames are damaged, a
+  // frame passed over may be the one a damaged frame after it leaves to be
+  // shown: passing over would then make every grab read again from a
+  // keyframe.
+  void allowPassingOver(bool allowed) { passOver_ = allowed; }
   // A frame shown in (after, upTo] was passed over since restart().
   bool passedOverBetween(int64_t after, int64_t upTo) const;
   // The time (shown, else decoded) of the first timed packet sent since
@@ -105,6 +110,7 @@ class DecodingLoop {
   AvFramePtr frame_;
   const StreamClock* clock_ = nullptr;
   bool mayPassOver(int64_t packetTicks) const;
+  bool passOver_ = true;
 
   // Shown times of the last packets sent since restart, and of those sent
   // to be passed over: two rings.

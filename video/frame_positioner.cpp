@@ -109,6 +109,7 @@ int32_t FramePositioner::show(int64_t target) {
 int32_t FramePositioner::position(int64_t target, int64_t step) {
   StepBudget budget;
   loop_.setTarget(target, step);
+  loop_.allowPassingOver(!damageSeen_);
   bool seek = !positioned_ || (haveShown_ && target < shownTicks_);
   // Once the file has been read to its end, a later time shows the last
   // frame: a seek would only decode it again (a stated length far beyond

@@ -30,7 +30,14 @@
 // only, reading again from the last keyframe before the frame shown when
 // the damage was met: a damaged file gives the same frames every time (see
 // decoding_loop.h), and the decoder conceals the damage with the frames
-// before it at hand, as when it reads on. Internal to video/.
+// before it at hand, as when it reads on.
+//
+// Damage. From the first damage on, no frame is passed over: a damaged
+// frame is dropped, and the frame to show is then the good one before it,
+// which passing over may have skipped. Skipped, it would be read again
+// from the keyframe before it at every grab up to the next good frame, a
+// keyframe interval's decoding per step; decoded, reading goes on forward.
+// Internal to video/.
 
 #include <cstdint>
 

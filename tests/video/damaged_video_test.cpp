@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -665,6 +666,48 @@ TEST_P(LateDamageTest, ComesOutTheSameEveryTime) {
             source.codec == FixtureCodec::kMpeg4Mp4 ? Threading::kSlices : Threading::kFrames);
   for (int k = 16; k < 32; ++k) ASSERT_EQ(positioner.show(k * kTicksPerSecond / 10), S_OK);
   EXPECT_EQ(positioner.decoder().threading(), Threading::kSlices);
+}
+
+// A long keyframe interval, damaged by bytes changed at random (fixed
+// seeds) after its first second: stepping through it as a recording run
+// does decodes forward from the damage on, about each frame once, rather
+// than a keyframe interval again at every step up to the next good frame.
+TEST_F(DamagedVideoTest, DamageInALongKeyframeIntervalIsDecodedOnce) {
+  FixtureVideoSpec spec;
+  spec.codec = FixtureCodec::kH264Mp4;
+  spec.width = kWidth;
+  spec.height = kHeight;
+  spec.frameCount = 300;        // ten seconds
+  spec.keyframeInterval = 150;  // five seconds
+  const fs::path clean = path("long-gop.mp4");
+  std::string error;
+  ASSERT_TRUE(writeFixtureVideo(
+      clean.string(), spec,
+      [](int frame, uint8_t* rgb, int stride) { paintFrameIdentity(frame, rgb, stride, kWidth, kHeight); },
+      &error))
+      << error;
+  const Bytes good = readBytes(clean);
+  const Regions regions = regionsOf(good, spec.codec);
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Bytes bad = good;
+    std::mt19937 random(seed);
+    const size_t from = regions.dataBegin + (regions.dataEnd - regions.dataBegin) / 10;
+    std::uniform_int_distribution<size_t> where(from, regions.dataEnd - 1);
+    for (int k = 0; k < 40; ++k) bad[where(random)] ^= static_cast<uint8_t>(1 + random() % 255);
+    const fs::path damaged = path("long-gop-damaged-" + std::to_string(seed) + ".mp4");
+    writeBytes(damaged, bad);
+
+    PacketSource packets;
+    FramePositioner positioner(packets);
+    ASSERT_TRUE(positioner.init());
+    ASSERT_EQ(packets.open(damaged.c_str()), S_OK);
+    ASSERT_EQ(positioner.open(), S_OK);
+    for (int k = 0; k < 100; ++k) EXPECT_EQ(positioner.show(k * kTicksPerSecond / 10), S_OK) << k;
+    // Each frame once, and the frames before the first damage once more
+    // from their keyframe as the decoder goes over to slice threads.
+    EXPECT_LE(positioner.decoder().framesDecoded(), spec.frameCount + spec.keyframeInterval);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, LateDamageTest,
