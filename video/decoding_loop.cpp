@@ -62,8 +62,10 @@ int32_t DecodingLoop::open(const AVStream* stream, const StreamClock* clock, Thr
   intraOnly_ = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
   // Intra-only streams decode one packet per grab: one thread. Others use
   // every core.
-  threading_ = intraOnly_ || frameThreadsUnsafe(decoder->id) ? Threading::kSlices : threading;
-  codec->thread_count = intraOnly_ ? 1 : 0;
+  threading_ = (intraOnly_ || frameThreadsUnsafe(decoder->id)) && threading == Threading::kFrames
+                   ? Threading::kSlices
+                   : threading;
+  codec->thread_count = intraOnly_ || threading_ == Threading::kOne ? 1 : 0;
   if (threading_ == Threading::kFrames) {
     codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     codec->err_recognition |= AV_EF_EXPLODE;
@@ -77,6 +79,7 @@ int32_t DecodingLoop::open(const AVStream* stream, const StreamClock* clock, Thr
   }
   codec_ = std::move(codec);
   clock_ = clock;
+  metDamage_ = false;
   restart();
   return S_OK;
 }
@@ -130,6 +133,7 @@ ReadStatus DecodingLoop::next(PacketFeed& feed, StepBudget& budget) {
       if ((frame->flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame->decode_error_flags != 0) {
         av_frame_unref(frame);
         if (stopAtDamage) return ReadStatus::kDamaged;
+        metDamage_ = true;
         continue;
       }
       return ReadStatus::kOk;
@@ -137,6 +141,7 @@ ReadStatus DecodingLoop::next(PacketFeed& feed, StepBudget& budget) {
     if (r == AVERROR_EOF) return ReadStatus::kEndOfStream;
     if (r != AVERROR(EAGAIN)) {  // a damaged packet
       if (stopAtDamage) return ReadStatus::kDamaged;
+      metDamage_ = true;
       continue;
     }
     if (draining_) return ReadStatus::kEndOfStream;

@@ -9,8 +9,9 @@
 // decoder told to fail at any damage instead of concealing it: its errors
 // come back in the order of the packets, the same every run, and the first
 // one (or a frame marked damaged) ends the loop with kDamaged. The caller
-// then decodes again with slice threads, which conceal damage the same way
-// every time, and damaged frames are passed over.
+// then decodes again on one thread, which conceals damage the same way
+// every time, and damaged frames are passed over. (Slice threads do not:
+// damage can pass for slices the frame does not have, decoded at once.)
 //
 // MPEG-4 Part 2 never gets frame threads: with them FFmpeg's decoder either
 // stops the process at damage (told to fail) or conceals it differently from
@@ -26,6 +27,10 @@
 enum class Threading {
   kFrames,  // frame and slice threads, stopping at the first damage
   kSlices,  // slice threads only, passing over damaged frames
+  // One thread, passing over damaged frames: for a stream that has met
+  // damage, whose concealment with slice threads differs from run to run
+  // (damage can pass for more slices than the frame has).
+  kOne,
 };
 
 class DecodingLoop {
@@ -90,9 +95,11 @@ class DecodingLoop {
   // Decodes the next frame in presentation order into frame(), reading
   // packets from feed as the decoder needs them; at the feed's end the
   // decoder is drained. kOk, kEndOfStream or kOutOfSteps; with frame
-  // threads kDamaged at the first damage, with slice threads frames the
-  // decoder marks as damaged, and packets it refuses, are passed over.
+  // threads kDamaged at the first damage, otherwise frames the decoder
+  // marks as damaged, and packets it refuses, are passed over.
   ReadStatus next(PacketFeed& feed, StepBudget& budget);
+  // A damaged frame or packet was passed over since the decoder was opened.
+  bool metDamage() const { return metDamage_; }
 
   // Decodes one packet by itself into frame(): kFailed when it gives no
   // frame, a damaged one, or (needKeyframe) one that is no keyframe.
@@ -111,6 +118,7 @@ class DecodingLoop {
   const StreamClock* clock_ = nullptr;
   bool mayPassOver(int64_t packetTicks) const;
   bool passOver_ = true;
+  bool metDamage_ = false;
 
   // Shown times of the last packets sent since restart, and of those sent
   // to be passed over: two rings.

@@ -52,7 +52,7 @@ ReadStatus FramePositioner::setMode(Mode mode) {
   mode_ = mode;
   source_.rememberKeyframes(mode == Mode::kEveryFrame);
   positioned_ = false;
-  const Threading threading = damageSeen_ ? Threading::kSlices : Threading::kFrames;
+  const Threading threading = damageSeen_ ? Threading::kOne : Threading::kFrames;
   if (loop_.threading() != threading &&
       loop_.open(source_.stream(), &source_.clock(), threading) < 0) {
     return ReadStatus::kFailed;
@@ -60,14 +60,14 @@ ReadStatus FramePositioner::setMode(Mode mode) {
   return ReadStatus::kNotKeyframes;
 }
 
-// The decoder met damage with frame threads: slice threads from now on, and
+// The decoder met damage with frame threads: one thread from now on, and
 // the frames are read again from a keyframe.
 ReadStatus FramePositioner::afterDamage() {
   damageSeen_ = true;
   positioned_ = false;
   redecode_ = haveShown_;
   redecodeFrom_ = shownTicks_;
-  if (loop_.open(source_.stream(), &source_.clock(), Threading::kSlices) < 0) {
+  if (loop_.open(source_.stream(), &source_.clock(), Threading::kOne) < 0) {
     return ReadStatus::kFailed;
   }
   return ReadStatus::kNotKeyframes;
@@ -109,7 +109,7 @@ int32_t FramePositioner::show(int64_t target) {
 int32_t FramePositioner::position(int64_t target, int64_t step) {
   StepBudget budget;
   loop_.setTarget(target, step);
-  loop_.allowPassingOver(!damageSeen_);
+  loop_.allowPassingOver(!damageSeen_ && !loop_.metDamage());
   bool seek = !positioned_ || (haveShown_ && target < shownTicks_);
   // Once the file has been read to its end, a later time shows the last
   // frame: a seek would only decode it again (a stated length far beyond
@@ -129,7 +129,7 @@ int32_t FramePositioner::position(int64_t target, int64_t step) {
     }
   }
   // Walking over packets may turn into decoding every frame, and frame
-  // threads into slice threads, once each.
+  // threads into one thread, once each.
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (seek) {
       const int64_t from = redecode_ ? std::min(target, redecodeFrom_) : target;

@@ -26,13 +26,14 @@
 //
 // Threads. Packets walked over are decoded with slice threads, one at a
 // time. Decoding every frame uses frame threads until the decoder meets
-// the first damage; from there on, to the end of the stream, slice threads
+// the first damage; from there on, to the end of the stream, one thread
 // only, reading again from the last keyframe before the frame shown when
 // the damage was met: a damaged file gives the same frames every time (see
 // decoding_loop.h), and the decoder conceals the damage with the frames
 // before it at hand, as when it reads on.
 //
-// Damage. From the first damage on, no frame is passed over: a damaged
+// Damage. From the first damage on (met with frame threads, or passed
+// over by a decoder without them), no frame is passed over: a damaged
 // frame is dropped, and the frame to show is then the good one before it,
 // which passing over may have skipped. Skipped, it would be read again
 // from the keyframe before it at every grab up to the next good frame, a
@@ -94,7 +95,7 @@ class FramePositioner {
   PacketSource& source_;
   DecodingLoop loop_;
   Mode mode_ = Mode::kKeyframesOnly;
-  bool damageSeen_ = false;  // the stream has met damage: slice threads from now on
+  bool damageSeen_ = false;  // the stream has met damage: one thread from now on
   // Where to read again from after damage: the frame shown when it was met,
   // so that the frames before the damage are decoded again as well.
   int64_t redecodeFrom_ = 0;

@@ -609,7 +609,7 @@ TEST_F(DamagedVideoTest, DamagedFramesComeOutTheSameEveryTime) {
 
 // Damage after a clean stretch: the frames before it are decoded with
 // frame threads and are exactly those of the undamaged file; at the damage
-// the decoder goes over to slice threads for good, and every run gives the
+// the decoder goes over to one thread for good, and every run gives the
 // same frames, forward and jumping about. MPEG-4 Part 2 decodes with slice
 // threads throughout (frame threads either stop the process at its damage or
 // conceal it differently from run to run).
@@ -655,7 +655,8 @@ TEST_P(LateDamageTest, ComesOutTheSameEveryTime) {
   for (size_t i = 0; i < 16; ++i) EXPECT_EQ(first[i], cleanFrames[i]) << "t=" << times[i];
   EXPECT_NE(first, cleanFrames);
 
-  // The threads: frames over the clean stretch, slices from the damage on.
+  // The threads: frames over the clean stretch, one from the damage on
+  // (MPEG-4 Part 2: slices throughout, passing the damage over).
   PacketSource packets;
   FramePositioner positioner(packets);
   ASSERT_TRUE(positioner.init());
@@ -665,13 +666,16 @@ TEST_P(LateDamageTest, ComesOutTheSameEveryTime) {
   EXPECT_EQ(positioner.decoder().threading(),
             source.codec == FixtureCodec::kMpeg4Mp4 ? Threading::kSlices : Threading::kFrames);
   for (int k = 16; k < 32; ++k) ASSERT_EQ(positioner.show(k * kTicksPerSecond / 10), S_OK);
-  EXPECT_EQ(positioner.decoder().threading(), Threading::kSlices);
+  EXPECT_EQ(positioner.decoder().threading(),
+            source.codec == FixtureCodec::kMpeg4Mp4 ? Threading::kSlices : Threading::kOne);
 }
 
 // A long keyframe interval, damaged by bytes changed at random (fixed
 // seeds) after its first second: stepping through it as a recording run
 // does decodes forward from the damage on, about each frame once, rather
-// than a keyframe interval again at every step up to the next good frame.
+// than a keyframe interval again at every step up to the next good frame;
+// and every run gives the same frames (with slice threads after the
+// damage they differed from run to run).
 TEST_F(DamagedVideoTest, DamageInALongKeyframeIntervalIsDecodedOnce) {
   FixtureVideoSpec spec;
   spec.codec = FixtureCodec::kH264Mp4;
@@ -705,8 +709,17 @@ TEST_F(DamagedVideoTest, DamageInALongKeyframeIntervalIsDecodedOnce) {
     ASSERT_EQ(positioner.open(), S_OK);
     for (int k = 0; k < 100; ++k) EXPECT_EQ(positioner.show(k * kTicksPerSecond / 10), S_OK) << k;
     // Each frame once, and the frames before the first damage once more
-    // from their keyframe as the decoder goes over to slice threads.
+    // from their keyframe as the decoder goes over to one thread.
     EXPECT_LE(positioner.decoder().framesDecoded(), spec.frameCount + spec.keyframeInterval);
+    std::vector<uint64_t> first;
+    for (int run = 0; run < 6; ++run) {
+      FrameReader reader;
+      ASSERT_EQ(reader.open(damaged.string()), S_OK);
+      std::vector<uint64_t> frames;
+      for (int k = 0; k < 100; ++k) frames.push_back(reader.grab(k / 10.0) == S_OK ? reader.pixelHash() : 0);
+      if (run == 0) first = frames;
+      EXPECT_EQ(frames, first) << "run " << run;
+    }
   }
 }
 
