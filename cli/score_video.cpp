@@ -537,13 +537,12 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   // frame, but the run resets the region state and every step analyses its
   // own frame, so nothing of that frame reaches the scores: it is skipped.
   position = start;
-  if (options.keepSteps) {
-    result.steps.reserve(static_cast<size_t>(expectedRunLength(runEnd, start, options.recordLimit()) / kPlaybackStep) + 2);
-  }
-  RecordingRun run(tracker, settings.ratioThreshold, options.recordLimit());
   const double runLength = expectedRunLength(runEnd, start, options.recordLimit());
+  const size_t stepsAtMost = static_cast<size_t>(runLength / kPlaybackStep) + 2;
+  if (options.keepSteps) result.steps.reserve(stepsAtMost);
+  RecordingRun run(tracker, settings.ratioThreshold, options.recordLimit());
   std::vector<TrackPoint> track;
-  track.reserve(static_cast<size_t>(runLength / kPlaybackStep) + 2);
+  track.reserve(stepsAtMost);
   // Bins: each closed once the step that ends at or past its end is scored.
   double binStart = 0;
   if (options.binSeconds) {

@@ -343,6 +343,27 @@ std::vector<DamageCase> damageTable() {
   return cases;
 }
 
+// Writes a video of spec's codec, frame count and keyframes whose frames are
+// numbered as paintFrameIdentity paints them, kWidth x kHeight.
+bool writeIdentityVideo(const fs::path& file, FixtureVideoSpec spec, std::string* error) {
+  spec.width = kWidth;
+  spec.height = kHeight;
+  return writeFixtureVideo(
+      file.string(), spec,
+      [](int frame, uint8_t* rgb, int stride) { paintFrameIdentity(frame, rgb, stride, kWidth, kHeight); },
+      error);
+}
+
+// The pixel hashes of the frames a reader of file of its own grabs at
+// times, in order; 0 for a grab that failed.
+std::vector<uint64_t> grabbedFrames(const fs::path& file, const std::vector<double>& times) {
+  FrameReader reader;
+  EXPECT_EQ(reader.open(file.string()), S_OK);
+  std::vector<uint64_t> frames;
+  for (double t : times) frames.push_back(reader.grab(t) == S_OK ? reader.pixelHash() : 0);
+  return frames;
+}
+
 class DamagedVideoTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -353,17 +374,11 @@ class DamagedVideoTest : public testing::Test {
     for (const Source& s : kSources) {
       FixtureVideoSpec spec;
       spec.codec = s.codec;
-      spec.width = kWidth;
-      spec.height = kHeight;
       spec.fpsNum = kFps;
       spec.frameCount = kFrames;
       spec.keyframeInterval = s.keyframeInterval;
       std::string error;
-      ASSERT_TRUE(writeFixtureVideo(
-          (*folder_ / s.name).string(), spec,
-          [](int frame, uint8_t* rgb, int stride) { paintFrameIdentity(frame, rgb, stride, kWidth, kHeight); },
-          &error))
-          << s.name << ": " << error;
+      ASSERT_TRUE(writeIdentityVideo(*folder_ / s.name, spec, &error)) << s.name << ": " << error;
     }
   }
   static void TearDownTestSuite() {
@@ -619,17 +634,11 @@ TEST_P(LateDamageTest, ComesOutTheSameEveryTime) {
   const Source& source = GetParam();
   FixtureVideoSpec spec;
   spec.codec = source.codec;
-  spec.width = kWidth;
-  spec.height = kHeight;
   spec.frameCount = 90;  // three seconds
   spec.keyframeInterval = source.keyframeInterval;
   const fs::path clean = path(std::string("long-") + source.name);
   std::string error;
-  ASSERT_TRUE(writeFixtureVideo(
-      clean.string(), spec,
-      [](int frame, uint8_t* rgb, int stride) { paintFrameIdentity(frame, rgb, stride, kWidth, kHeight); },
-      &error))
-      << error;
+  ASSERT_TRUE(writeIdentityVideo(clean, spec, &error)) << error;
   Bytes bad = readBytes(clean);
   const Regions regions = regionsOf(bad, source.codec);
   const size_t at = regions.dataBegin + (regions.dataEnd - regions.dataBegin) * 3 / 4;
@@ -641,16 +650,9 @@ TEST_P(LateDamageTest, ComesOutTheSameEveryTime) {
   for (double t = 0.0; t < 3.2; t += 0.1) times.push_back(t);
   const size_t steps = times.size();
   for (size_t k = 0; k < steps; ++k) times.push_back(times[(k * 11 + 4) % steps]);
-  auto grabAll = [&times](const fs::path& file) {
-    FrameReader reader;
-    EXPECT_EQ(reader.open(file.string()), S_OK);
-    std::vector<uint64_t> frames;
-    for (double t : times) frames.push_back(reader.grab(t) == S_OK ? reader.pixelHash() : 0);
-    return frames;
-  };
-  const std::vector<uint64_t> cleanFrames = grabAll(clean);
-  const std::vector<uint64_t> first = grabAll(damaged);
-  for (int run = 1; run < 4; ++run) EXPECT_EQ(grabAll(damaged), first) << "run " << run;
+  const std::vector<uint64_t> cleanFrames = grabbedFrames(clean, times);
+  const std::vector<uint64_t> first = grabbedFrames(damaged, times);
+  for (int run = 1; run < 4; ++run) EXPECT_EQ(grabbedFrames(damaged, times), first) << "run " << run;
   // The first half second and more is clean.
   for (size_t i = 0; i < 16; ++i) EXPECT_EQ(first[i], cleanFrames[i]) << "t=" << times[i];
   EXPECT_NE(first, cleanFrames);
@@ -679,17 +681,13 @@ TEST_P(LateDamageTest, ComesOutTheSameEveryTime) {
 TEST_F(DamagedVideoTest, DamageInALongKeyframeIntervalIsDecodedOnce) {
   FixtureVideoSpec spec;
   spec.codec = FixtureCodec::kH264Mp4;
-  spec.width = kWidth;
-  spec.height = kHeight;
   spec.frameCount = 300;        // ten seconds
   spec.keyframeInterval = 150;  // five seconds
   const fs::path clean = path("long-gop.mp4");
   std::string error;
-  ASSERT_TRUE(writeFixtureVideo(
-      clean.string(), spec,
-      [](int frame, uint8_t* rgb, int stride) { paintFrameIdentity(frame, rgb, stride, kWidth, kHeight); },
-      &error))
-      << error;
+  ASSERT_TRUE(writeIdentityVideo(clean, spec, &error)) << error;
+  std::vector<double> times;
+  for (int k = 0; k < 100; ++k) times.push_back(k / 10.0);
   const Bytes good = readBytes(clean);
   const Regions regions = regionsOf(good, spec.codec);
   for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
@@ -711,15 +709,8 @@ TEST_F(DamagedVideoTest, DamageInALongKeyframeIntervalIsDecodedOnce) {
     // Each frame once, and the frames before the first damage once more
     // from their keyframe as the decoder goes over to one thread.
     EXPECT_LE(positioner.decoder().framesDecoded(), spec.frameCount + spec.keyframeInterval);
-    std::vector<uint64_t> first;
-    for (int run = 0; run < 6; ++run) {
-      FrameReader reader;
-      ASSERT_EQ(reader.open(damaged.string()), S_OK);
-      std::vector<uint64_t> frames;
-      for (int k = 0; k < 100; ++k) frames.push_back(reader.grab(k / 10.0) == S_OK ? reader.pixelHash() : 0);
-      if (run == 0) first = frames;
-      EXPECT_EQ(frames, first) << "run " << run;
-    }
+    const std::vector<uint64_t> first = grabbedFrames(damaged, times);
+    for (int run = 1; run < 6; ++run) EXPECT_EQ(grabbedFrames(damaged, times), first) << "run " << run;
   }
 }
 
