@@ -54,22 +54,74 @@ double median(std::vector<double>& v) {
 
 }  // namespace
 
-ArmEvidence walkArm(const AlignedFrame& frame, const ArmPath& path,
-                    const MazeTuning::Arms& tuning) {
+StripEdges::StripEdges(const AlignedFrame& frame, Axis across, const Strip& strip, double reach)
+    : frame_(frame),
+      across_(across),
+      strip_(strip),
+      reach_(reach),
+      cells_(static_cast<size_t>(
+          std::max(across == Axis::kA ? frame.valid.height : frame.valid.width, 0))) {}
+
+bool StripEdges::fits(const AlignedFrame& frame, const ArmPath& path, double reach) const {
+  return &frame == &frame_ && path.across == across_ && path.strip.lo == strip_.lo &&
+         path.strip.hi == strip_.hi && path.strip.sign == strip_.sign && reach == reach_;
+}
+
+bool StripEdges::at(int alongCell, double* lo, double* hi) {
+  ArmPath path;
+  path.across = across_;
+  path.strip = strip_;
+  const ArmCells cells(frame_, path);
+  const bool kept = alongCell >= 0 && static_cast<size_t>(alongCell) < cells_.size();
+  if (kept && cells_[static_cast<size_t>(alongCell)].state != 0) {
+    const Cell& c = cells_[static_cast<size_t>(alongCell)];
+    *lo = c.lo;
+    *hi = c.hi;
+    return c.state > 0;
+  }
+  const std::optional<double> l = cells.edge(alongCell, strip_.lo, strip_.sign, reach_);
+  const std::optional<double> h =
+      l ? cells.edge(alongCell, strip_.hi, -strip_.sign, reach_) : std::nullopt;
+  const bool shows = l && h;
+  if (shows) *lo = *l, *hi = *h;
+  if (kept) {
+    Cell& c = cells_[static_cast<size_t>(alongCell)];
+    c.state = shows ? 1 : -1;
+    if (shows) c.lo = *l, c.hi = *h;
+  }
+  return shows;
+}
+
+ArmEvidence walkArm(const AlignedFrame& frame, const ArmPath& path, const MazeTuning::Arms& tuning,
+                    StripEdges* edges) {
   const ArmCells cells(frame, path);
   ArmEvidence e;
   e.start = std::ceil(path.start);
+  if (edges != nullptr && !edges->fits(frame, path, tuning.edgeReach)) edges = nullptr;
   std::vector<double> lo, hi;
+  const size_t longest = static_cast<size_t>(std::max(frame.valid.width, frame.valid.height) + 2);
+  lo.reserve(longest);
+  hi.reserve(longest);
   for (double t = e.start; t < path.most; t += 1) {
     const int along = cells.along(t);
-    const std::optional<double> l = cells.edge(along, path.strip.lo, path.strip.sign, tuning.edgeReach);
-    const std::optional<double> h = cells.edge(along, path.strip.hi, -path.strip.sign, tuning.edgeReach);
-    if (!l || !h) {
+    double l = 0, h = 0;
+    bool shows = false;
+    if (edges != nullptr) {
+      shows = edges->at(along, &l, &h);
+    } else {
+      const std::optional<double> ol =
+          cells.edge(along, path.strip.lo, path.strip.sign, tuning.edgeReach);
+      const std::optional<double> oh =
+          cells.edge(along, path.strip.hi, -path.strip.sign, tuning.edgeReach);
+      shows = ol && oh;
+      if (shows) l = *ol, h = *oh;
+    }
+    if (!shows) {
       e.cut = true;
       break;
     }
-    lo.push_back(*l);
-    hi.push_back(*h);
+    lo.push_back(l);
+    hi.push_back(h);
   }
   const size_t n = lo.size();
   if (n < 3) {

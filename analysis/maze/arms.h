@@ -32,7 +32,32 @@ struct ArmEvidence {
   bool cut = false;        // the arm runs into the frame's edge
 };
 
-ArmEvidence walkArm(const AlignedFrame& frame, const ArmPath& path, const MazeTuning::Arms& tuning);
+// The edges' gradients at each cell along one strip, worked out once for
+// every arm walked along it: the crosses of a strip with each strip of the
+// other axis walk it from as many starts, over the same cells. For one
+// frame, strip, axis and reach; walkArm passes over one made for others.
+class StripEdges {
+ public:
+  StripEdges(const AlignedFrame& frame, Axis across, const Strip& strip, double reach);
+  // The two edges' strongest gradients at the cell along the strip
+  // (walkArm's lo and hi); false where either reaches off the usable cells.
+  bool at(int alongCell, double* lo, double* hi);
+  bool fits(const AlignedFrame& frame, const ArmPath& path, double reach) const;
+
+ private:
+  struct Cell {
+    double lo = 0, hi = 0;
+    signed char state = 0;  // 0 not worked out, 1 both edges show, -1 either is off
+  };
+  const AlignedFrame& frame_;
+  Axis across_;
+  Strip strip_;
+  double reach_;
+  std::vector<Cell> cells_;  // by cell along the strip
+};
+
+ArmEvidence walkArm(const AlignedFrame& frame, const ArmPath& path, const MazeTuning::Arms& tuning,
+                    StripEdges* edges = nullptr);
 
 // The arm's cross-section: at each offset from the strip's middle, -reach
 // to +reach cells, the median over the walked cells (start to length) of

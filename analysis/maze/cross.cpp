@@ -52,6 +52,14 @@ std::vector<CrossReading> crossesIn(const AlignedFrame& frame, int frameIndex,
   std::vector<CrossReading> out;
   const size_t paired = static_cast<size_t>(std::max(tuning.strips.paired, 0));
   const size_t na = std::min(paired, strips.a.size()), nb = std::min(paired, strips.b.size());
+  // Each strip's edges along it, for all its crosses.
+  std::vector<StripEdges> edgesA, edgesB;
+  edgesA.reserve(na);
+  edgesB.reserve(nb);
+  for (size_t i = 0; i < na; ++i)
+    edgesA.emplace_back(frame, Axis::kA, strips.a[i], tuning.arms.edgeReach);
+  for (size_t j = 0; j < nb; ++j)
+    edgesB.emplace_back(frame, Axis::kB, strips.b[j], tuning.arms.edgeReach);
   for (size_t i = 0; i < na; ++i)
     for (size_t j = 0; j < nb; ++j) {
       CrossReading c;
@@ -60,7 +68,11 @@ std::vector<CrossReading> crossesIn(const AlignedFrame& frame, int frameIndex,
       c.b = strips.b[j];
       c.widthRatio = std::max(c.a.half(), c.b.half()) / std::min(c.a.half(), c.b.half());
       if (!(c.widthRatio <= tuning.crosses.widthRatio)) continue;
-      for (int k = 0; k < 4; ++k) c.arms[k] = walkArm(frame, crossArmPath(c.a, c.b, k), tuning.arms);
+      for (int k = 0; k < 4; ++k) {
+        const bool pairA = k == kArmAMinus || k == kArmAPlus;
+        c.arms[k] =
+            walkArm(frame, crossArmPath(c.a, c.b, k), tuning.arms, pairA ? &edgesA[i] : &edgesB[j]);
+      }
       c.score = crossScore(c, tuning.crosses);
       if (c.score > 0) out.push_back(c);
     }

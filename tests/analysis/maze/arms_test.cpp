@@ -72,6 +72,37 @@ TEST(MazeArmsTest, AnArmRunningOffThePictureIsCut) {
   EXPECT_FALSE(armTip(plus.frame, plus.upper(), e.length, d.r, 0.5).has_value());
 }
 
+// The crosses of one strip walk it from several starts, both ways, sharing
+// its edges: each walk finds what a walk of its own finds. Edges made for
+// another strip are passed over.
+TEST(MazeArmsTest, WalksSharingAStripsEdgesFindWhatTheirOwnFind) {
+  DrawnPlus d;
+  d.length = 120;
+  const UprightPlus plus(d);
+  const MazeTuning::Arms tuning = MazeTuning().arms;
+  ArmPath path = plus.upper();
+  StripEdges shared(plus.frame, path.across, path.strip, tuning.edgeReach);
+  ArmPath other = path;
+  other.strip.lo += 3;
+  StripEdges another(plus.frame, other.across, other.strip, tuning.edgeReach);
+  for (const double start : {d.r + 1.0, 0.5 * d.r, 2.0 * d.r + 0.25, 80.0}) {
+    for (const int direction : {-1, 1}) {
+      path.start = start;
+      path.direction = direction;
+      const ArmEvidence own = walkArm(plus.frame, path, tuning);
+      for (StripEdges* edges : {&shared, &another}) {
+        const ArmEvidence e = walkArm(plus.frame, path, tuning, edges);
+        EXPECT_EQ(e.length, own.length) << start << " " << direction;
+        EXPECT_EQ(e.shown, own.shown);
+        EXPECT_EQ(e.evidence, own.evidence);
+        EXPECT_EQ(e.edgeShare[0], own.edgeShare[0]);
+        EXPECT_EQ(e.edgeShare[1], own.edgeShare[1]);
+        EXPECT_EQ(e.cut, own.cut);
+      }
+    }
+  }
+}
+
 TEST(MazeArmsTest, EdgesHiddenAlongPartOfTheArmLowerItsCoverageNotItsLength) {
   DrawnPlus d;
   d.walls = Walls::kNone;
