@@ -26,6 +26,12 @@ std::string frameSizeRefusal(int64_t width, int64_t height) {
 
 FrameTracker::FrameTracker() { allocateBuffers(); }
 
+FrameTracker::FrameTracker(int32_t frameWidth, int32_t frameHeight) {
+  width = frameWidth;
+  height = frameHeight;
+  allocateBuffers();
+}
+
 bool FrameTracker::allocateBuffers() {
   if (!frameSizeAllowed(width, height)) {
     width = bufferWidth_;
@@ -90,6 +96,23 @@ ExcludedPixels excludedPixels(const ExcludeBox& box, int64_t width, int64_t heig
   pixels.x1 = std::clamp<int64_t>(x0 + truncateValue(box.w), 0, std::max<int64_t>(width, 0));
   pixels.y1 = std::clamp<int64_t>(y0 + truncateValue(box.h), 0, std::max<int64_t>(height, 0));
   return pixels;
+}
+
+std::vector<uint8_t> countableArea(int32_t width, int32_t height, const AnalysisSettings& settings,
+                                   const ExcludedPixels& box) {
+  const MazeLayout layout = mazeLayout(settings);
+  const int64_t w = std::max<int32_t>(width, 0);
+  const int64_t h = std::max<int32_t>(height, 0);
+  std::vector<uint8_t> area(static_cast<size_t>(w * h), 0);
+  for (int64_t y = 0; y < h; ++y) {
+    for (int64_t x = 0; x < w; ++x) {
+      const MazePoint p = toMaze(layout, x, y);
+      const bool counted = regionOf(layout, p) != kNoRegion &&
+                           (!settings.mazeMask || onMaze(layout, p)) && !box.holds(x, y);
+      area[static_cast<size_t>(y * w + x)] = counted ? 1 : 0;
+    }
+  }
+  return area;
 }
 
 void FrameTracker::buildExclusionMask(const ExcludeBox& box) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/maze_layout.h"
 #include "analysis/regions.h"
@@ -36,8 +37,17 @@ struct ExcludedPixels {
 };
 ExcludedPixels excludedPixels(const ExcludeBox& box, int64_t width, int64_t height);
 
+// Where in a frame of width x height the animal can be counted, one byte a
+// pixel, top row first: 1 in the five regions, on the maze where settings
+// mask it, and outside the pixels box blanks; 0 elsewhere.
+std::vector<uint8_t> countableArea(int32_t width, int32_t height, const AnalysisSettings& settings,
+                                   const ExcludedPixels& box);
+
 struct FrameTracker {
+  // Buffers for the desktop program's 640 x 480 frame, or width x height (a
+  // size frameSizeAllowed refuses leaves none). Opening a video remakes them.
   FrameTracker();
+  FrameTracker(int32_t frameWidth, int32_t frameHeight);
   FrameTracker(const FrameTracker&) = delete;
   FrameTracker& operator=(const FrameTracker&) = delete;
 

@@ -43,3 +43,12 @@ void RecordingRun::scoreStep(bool analysed, double step) {
   }
   lastRegion_ = region;
 }
+
+TrackPoint trackPointOf(const FrameTracker& tracker) {
+  TrackPoint point;
+  point.placed = tracker.decided && tracker.activeTotal > 0;
+  point.x = static_cast<float>(tracker.centroidX);
+  point.y = static_cast<float>(tracker.centroidY);
+  point.region = static_cast<int8_t>(tracker.currentRegion);
+  return point;
+}

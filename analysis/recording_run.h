@@ -17,6 +17,7 @@
 //   }
 
 #include "analysis/frame_tracker.h"
+#include "analysis/track.h"
 
 // The playback step: navigation, playing and each recording step move 0.1 s on.
 constexpr double kPlaybackStep = 0.1;
@@ -78,3 +79,7 @@ class RecordingRun {
   bool placed_ = false;  // a step has placed the animal
   int lastRegion_;       // the region after the last analysed step
 };
+
+// The animal's place at the step the tracker's counts were last made for:
+// the centroid of its pixels in the regions where they placed it.
+TrackPoint trackPointOf(const FrameTracker& tracker);

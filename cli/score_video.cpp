@@ -172,23 +172,6 @@ std::vector<uint8_t> withBoxFilled(const uint8_t* plane, int64_t width, int64_t 
   return out;
 }
 
-// 1 where the animal can be counted: inside the five regions, and on the
-// maze when the maze mask is on; never in the exclude box.
-std::vector<uint8_t> countableArea(const FrameTracker& tracker, const AnalysisSettings& settings,
-                                   const ExcludedPixels& box) {
-  const MazeLayout layout = mazeLayout(settings);
-  std::vector<uint8_t> area(static_cast<size_t>(tracker.pixelCount), 0);
-  for (int64_t y = 0; y < tracker.height; ++y) {
-    for (int64_t x = 0; x < tracker.width; ++x) {
-      const MazePoint p = toMaze(layout, x, y);
-      const bool counted = regionOf(layout, p) != kNoRegion &&
-                           (!settings.mazeMask || onMaze(layout, p)) && !box.holds(x, y);
-      area[static_cast<size_t>(y * tracker.width + x)] = counted ? 1 : 0;
-    }
-  }
-  return area;
-}
-
 // A gray picture as top-down RGB.
 std::vector<uint8_t> grayPicture(const uint8_t* gray, int64_t pixels) {
   std::vector<uint8_t> rgb(static_cast<size_t>(pixels) * 3);
@@ -484,7 +467,8 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
     const double r = truncateValue(settings.boundaryR);
     hints.reach = 2.0 * r;
     hints.leastPixels = kLeastBodyShare * r * r;
-    const std::vector<uint8_t> area = countableArea(tracker, settings, blanked);
+    const std::vector<uint8_t> area =
+        countableArea(tracker.width, tracker.height, settings, blanked);
     if (settings.followExposure) samples.followExposure(tracker.backgroundBuf.get(), area.data());
     animal = estimateAnimal(samples, tracker.backgroundBuf.get(), area.data(), hints);
     if (options.usesMedian()) {
@@ -592,14 +576,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
       if (options.keepSteps) {
         result.steps.push_back(recordStep(tracker, position, analysed, run.scores()));
       }
-      if (analysed) {
-        TrackPoint point;
-        point.placed = tracker.decided && tracker.activeTotal > 0;
-        point.x = static_cast<float>(tracker.centroidX);
-        point.y = static_cast<float>(tracker.centroidY);
-        point.region = static_cast<int8_t>(tracker.currentRegion);
-        track.push_back(point);
-      }
+      if (analysed) track.push_back(trackPointOf(tracker));
       if (options.binSeconds && run.scores().elapsed >= binStart + *options.binSeconds - kBinSlack) {
         const double binEnd = binStart + *options.binSeconds;
         result.bins.push_back(TimeBin{binStart, binEnd, run.scores(), 0, track.size()});

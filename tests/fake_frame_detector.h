@@ -1,7 +1,8 @@
 #pragma once
-// A media detector that serves one frame held in memory, or fails every
-// grab; and a tracker made ready for it as a successful open leaves one.
+// A media detector that serves frames held in memory, or fails every grab;
+// and a tracker made ready for it as a successful open leaves one.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -11,7 +12,12 @@
 
 class FakeFrameDetector : public MediaDetector {
  public:
-  std::vector<uint8_t> pixels;  // the frame's bottom-up BGR rows, as grabbed
+  // The frames' bottom-up BGR rows, as grabbed, one frame after another:
+  // the grab at a time gets the frame shown then at the frame rate, the
+  // last one past the end. A single frame is every time's.
+  std::vector<uint8_t> pixels;
+  double fps = 10;              // frames per second
+  double length = 10;           // the stream's length, seconds
   int32_t failCode = 0;         // negative: every grab fails with it
   int grabs = 0;                // grabs asked for
   double lastTime = -1;         // stream time of the last grab
@@ -26,12 +32,12 @@ class FakeFrameDetector : public MediaDetector {
     *type = MEDIATYPE_Video;
     return S_OK;
   }
-  int32_t getFrameRate(double* fps) override {
-    *fps = 10;
+  int32_t getFrameRate(double* rate) override {
+    *rate = fps;
     return S_OK;
   }
   int32_t getStreamLength(double* seconds) override {
-    *seconds = 10;
+    *seconds = length;
     return S_OK;
   }
   int32_t getStreamMediaType(MediaType*) override { return E_FAIL; }
@@ -45,7 +51,16 @@ class FakeFrameDetector : public MediaDetector {
       *size = bytes;
       return S_OK;
     }
-    std::memcpy(buffer + 40, pixels.data(), std::min<size_t>(pixels.size(), bytes - 40));
+    const size_t frameBytes = static_cast<size_t>(bytes - 40);
+    const size_t frames = frameBytes == 0 ? 0 : pixels.size() / frameBytes;
+    size_t index = 0;
+    if (frames > 1 && streamTime > 0) {
+      // A thousandth of a frame early still shows the frame: 0.1 s steps add up to a little less.
+      index = std::min(frames - 1, static_cast<size_t>(std::min(std::floor(streamTime * fps + 1e-3),
+                                                                double(frames))));
+    }
+    std::memcpy(buffer + 40, pixels.data() + index * frameBytes,
+                std::min(pixels.size() - std::min(pixels.size(), index * frameBytes), frameBytes));
     return S_OK;
   }
 };
