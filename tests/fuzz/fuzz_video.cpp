@@ -1,11 +1,14 @@
-// libFuzzer target: arbitrary bytes as a video file. The bytes are written to
-// a temporary file and opened as the desktop program's Open File opens a
-// video; when a detector remains (the open succeeded, or failed after the
-// file was read), the frames at several times are processed (grab, pixel
-// pipeline, region count): the start, forward steps, the middle, the end and
-// past it, backwards, and times no video has (negative, huge, not a number),
-// then once more against a saved background. Built with ASan and UBSan; run
-// by scripts/fuzz.
+// libFuzzer target: arbitrary bytes as a video file, demuxed and decoded.
+// The bytes are written to a temporary file and opened as the desktop
+// program's Open File opens a video; when a detector remains (the open
+// succeeded, or failed after the file was read), the frames at several times
+// are grabbed and handed to the pixel pipeline: the start, forward steps,
+// the middle, the end and past it, backwards, and times no video has
+// (negative, huge, not a number). A video whose pixels are not square is
+// opened again as the scorer opens it, stretched to square pixels. The
+// scoring of frames (the animal measures, the counts, the run) has a target
+// of its own, fed raw frames (fuzz_frames.cpp). Built with ASan and UBSan;
+// run by scripts/fuzz.
 
 #include <unistd.h>
 
@@ -38,6 +41,36 @@ bool writeInput(const uint8_t* data, size_t size) {
   return std::fclose(file) == 0 && ok;
 }
 
+// Opens the input and processes its frames at times around and beyond its
+// length; whether its pixels are not square.
+bool grabAround(bool squarePixels) {
+  // Buffers of one pixel to start from: the open makes them for its frames.
+  FrameTracker tracker(1, 1);
+  tracker.failureLog = nullptr;
+  tracker.squarePixels = squarePixels;
+  tracker.openVideo(inputPath().c_str(), ExcludeBox{});
+  if (tracker.mediaDet == nullptr) return false;
+  const double length = tracker.streamLength;
+  const double times[] = {0.0,
+                          0.1,
+                          0.2,
+                          0.35,
+                          length / 2,
+                          length - 0.05,
+                          length,
+                          length + 0.1,
+                          0.05,
+                          -1.0,
+                          1e12,
+                          std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN(),
+                          length / 3};
+  AnalysisSettings settings;
+  settings.excludeBox = false;
+  for (double t : times) processFrame(tracker, settings, t, PipelineOutputs::kCountsOnly);
+  return tracker.pixelAspectNum != tracker.pixelAspectDen;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -61,37 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::perror("fuzz_video: cannot write the input file");
     std::abort();
   }
-  FrameTracker tracker;
-  tracker.failureLog = nullptr;
-  tracker.openVideo(inputPath().c_str(), ExcludeBox{});
-  if (tracker.mediaDet == nullptr) return 0;
-
-  // The boundary on the frame's centre, so that every region has pixels.
-  AnalysisSettings settings;
-  settings.boundaryX0 = tracker.width / 2;
-  settings.boundaryY0 = tracker.height / 2;
-  settings.boundaryR = tracker.width / 8;
-  settings.pixelCountThreshold = 0;
-  const double length = tracker.streamLength;
-  const double times[] = {0.0,
-                          0.1,
-                          0.2,
-                          0.35,
-                          length / 2,
-                          length - 0.05,
-                          length,
-                          length + 0.1,
-                          0.05,
-                          -1.0,
-                          1e12,
-                          std::numeric_limits<double>::infinity(),
-                          std::numeric_limits<double>::quiet_NaN(),
-                          length / 3};
-  for (double t : times) processFrame(tracker, settings, t);
-
-  saveBackground(tracker);
-  settings.invertLevels = true;
-  settings.pixelThreshold = -5;  // below the control's range: every pixel active
-  processFrame(tracker, settings, length / 4);
+  if (grabAround(false)) grabAround(true);
   return 0;
 }
