@@ -1,6 +1,7 @@
 #include "analysis/maze/confidence.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "analysis/regions.h"
@@ -64,6 +65,12 @@ std::string doubtText(const MazeEvidence& e, MazeDoubt doubt) {
     case MazeDoubt::kPlanes:
       std::snprintf(text, sizeof text, "the %s show another plus, centred at %.0f,%.0f",
                     planeName(e.otherPlane), e.otherX, e.otherY);
+      break;
+    case MazeDoubt::kSkew:
+      std::snprintf(text, sizeof text,
+                    "the arms meet %.1f degrees off square, more than the %.0f a camera not "
+                    "quite above the maze gives",
+                    std::abs(e.skew), e.mostSkew);
       break;
     case MazeDoubt::kPair:
       std::snprintf(text, sizeof text,

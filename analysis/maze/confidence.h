@@ -24,6 +24,11 @@ struct MazeEvidence {
   // Where another plane reads another plus as confidently (choice.h).
   PlaneKind otherPlane = PlaneKind::kGray;
   double otherX = 0, otherY = 0;
+  // How far off square the arms meet, degrees, and the most the search
+  // allows (MazeTuning::Orientations::maxSkew): placing the floor may turn
+  // each axis a little further than the orientations searched.
+  double skew = 0;
+  double mostSkew = 0;
 };
 
 

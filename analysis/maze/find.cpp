@@ -190,9 +190,17 @@ MazeFit fitOf(Search& search, const MazeReading& reading, const MazeTuning& tuni
   e.closedBand = reading.pair.band[closed].half() * scale;
   e.openBand = reading.pair.band[1 - closed].half() * scale;
   e.pairClarity = reading.pair.clarity;
+  e.skew = fit.skew;
+  e.mostSkew = tuning.orientations.maxSkew;
   const MazeConfidence confidence = mazeConfidence(e, tuning.confidence);
   fit.confidence = confidence.value;
   fit.weakest = confidence.weakest;
+  // Arms that meet further off square than the search allows are no plus
+  // it can place: the regions and the settings take no such skew.
+  if (std::abs(fit.skew) > e.mostSkew) {
+    fit.confidence = 0;
+    fit.weakest = MazeDoubt::kSkew;
+  }
   fit.geometry.x0 = static_cast<int>(std::floor(fit.x0 + 0.5));
   fit.geometry.y0 = static_cast<int>(std::floor(fit.y0 + 0.5));
   fit.geometry.r = static_cast<int>(std::floor(fit.r + 0.5));

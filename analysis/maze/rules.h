@@ -26,4 +26,4 @@ enum class ChoiceRule { kOnePlane, kPlanesAgree, kPlanesDisagree };
 const char* choiceRuleName(ChoiceRule rule);
 
 // confidence.h
-enum class MazeDoubt { kNone, kEdges, kArms, kRunnerUp, kPair, kPlanes };
+enum class MazeDoubt { kNone, kEdges, kArms, kRunnerUp, kPair, kPlanes, kSkew };

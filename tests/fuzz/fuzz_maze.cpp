@@ -44,13 +44,15 @@ std::vector<uint8_t> filled(const uint8_t* data, size_t size, int64_t bytes) {
 
 // A maze found must be one the scorer can use and write: its centre on the
 // picture, its values finite and within the ranges the settings file reads
-// back (so that a summary row scores its video again).
+// back (so that a summary row scores its video again), its arms meeting no
+// further off square than the search allows.
 void checkFit(const MazeFit& fit, int width, int height) {
   if (!fit.found) return;
   bool usable = std::isfinite(fit.x0) && std::isfinite(fit.y0) && fit.x0 >= 0 && fit.x0 <= width &&
                 fit.y0 >= 0 && fit.y0 <= height && fit.r > 0 && fit.r <= kMaxFrameSide &&
-                fit.angle > -90 && fit.angle <= 90 && std::abs(fit.skew) <= 10 &&
-                fit.confidence >= 0 && fit.confidence <= 1 && fit.geometry.r > 0;
+                fit.angle > -90 && fit.angle <= 90 &&
+                std::abs(fit.skew) <= MazeTuning().orientations.maxSkew && fit.confidence >= 0 &&
+                fit.confidence <= 1 && fit.geometry.r > 0;
   for (double length : fit.armLength) usable = usable && length >= 0 && length <= 2 * kMaxFrameSide;
   if (!usable) {
     std::fprintf(stderr,
