@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    // As libFuzzer does, an empty input is a valid pointer too.
+    static const uint8_t kNone = 0;
+    LLVMFuzzerTestOneInput(bytes.empty() ? &kNone : bytes.data(), bytes.size());
   }
   std::printf("%zu inputs ran\n", inputs.size());
   return 0;
