@@ -68,10 +68,6 @@ bool StripEdges::fits(const AlignedFrame& frame, const ArmPath& path, double rea
 }
 
 bool StripEdges::at(int alongCell, double* lo, double* hi) {
-  ArmPath path;
-  path.across = across_;
-  path.strip = strip_;
-  const ArmCells cells(frame_, path);
   const bool kept = alongCell >= 0 && static_cast<size_t>(alongCell) < cells_.size();
   if (kept && cells_[static_cast<size_t>(alongCell)].state != 0) {
     const Cell& c = cells_[static_cast<size_t>(alongCell)];
@@ -79,6 +75,10 @@ bool StripEdges::at(int alongCell, double* lo, double* hi) {
     *hi = c.hi;
     return c.state > 0;
   }
+  ArmPath path;
+  path.across = across_;
+  path.strip = strip_;
+  const ArmCells cells(frame_, path);
   const std::optional<double> l = cells.edge(alongCell, strip_.lo, strip_.sign, reach_);
   const std::optional<double> h =
       l ? cells.edge(alongCell, strip_.hi, -strip_.sign, reach_) : std::nullopt;
