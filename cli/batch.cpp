@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cli/bins.h"
+#include "cli/html_report.h"
 #include "cli/journal.h"
 #include "cli/plot.h"
 #include "cli/progress.h"
@@ -19,6 +20,7 @@
 #include "cli/resume.h"
 #include "cli/safe_file.h"
 #include "cli/trace.h"
+#include "cli/version.h"
 #include "video/video_thread.h"
 
 namespace fs = std::filesystem;
@@ -269,8 +271,12 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
   std::vector<char> finished(tasks.size(), 0);  // char: written by several threads
   std::vector<std::string> stamps(tasks.size());  // size and time of each video scored
   bool keptWhole = true;  // every earlier row kept says "ok"
+  // Each video's summary line, for the report.
+  const bool report = !options.reportDir.empty();
+  std::vector<std::string> reportLines(report ? tasks.size() : 0);
   for (size_t i = 0; i < tasks.size(); ++i) {
     if (!kept[i]) continue;
+    if (report) reportLines[i] = kept[i]->line;
     keptWhole = keptWhole && kept[i]->whole;
     stamps[i] = videoStamp(tasks[i].path);
     rows.add(i, kept[i]->line);
@@ -329,6 +335,7 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
         message(error);
         outputFailed = true;
       }
+      if (report) reportLines[i] = line;
       rows.add(i, std::move(line));
       binRows.add(i, std::move(bins));
       results[i] = std::move(result);
@@ -375,6 +382,21 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
       std::fprintf(err, "verdaxel-score: %s\n",
                    (stampsError.empty() ? csvFile.error() : stampsError).c_str());
       outputFailed = true;
+    }
+  }
+  if (report) {
+    std::string text = csvHeaderLine();
+    for (const std::string& line : reportLines) text += line;
+    std::optional<SummaryRows> summary;
+    std::string error;
+    if (!summaryRowsFromCsv(text, &summary, &error) ||
+        !writeReport(options.reportDir, *summary, versionText(), &error)) {
+      std::fprintf(err, "verdaxel-score: the report in %s was not written: %s\n",
+                   options.reportDir.c_str(), error.c_str());
+      outputFailed = true;
+    } else if (!options.quiet) {
+      std::fprintf(err, "verdaxel-score: report: %s\n",
+                   (std::filesystem::path(options.reportDir) / "index.html").c_str());
     }
   }
   if (options.json) {

@@ -1,6 +1,7 @@
 #include "cli/column_docs.h"
 
 #include "cli/bins.h"
+#include "cli/html_report.h"
 #include "cli/report.h"
 
 namespace {
@@ -11,8 +12,9 @@ struct ColumnTable {
 };
 
 const ColumnTable kTables[] = {
-    {"summary", summaryColumnsMarkdown},
-    {"bins", binsColumnsMarkdown},
+    {"summary columns", summaryColumnsMarkdown},
+    {"bins columns", binsColumnsMarkdown},
+    {"report flags", reportFlagsMarkdown},
 };
 
 }  // namespace
@@ -20,8 +22,8 @@ const ColumnTable kTables[] = {
 bool withColumnTables(const std::string& text, std::string* out, std::string* error) {
   std::string result = text;
   for (const ColumnTable& table : kTables) {
-    const std::string begin = "<!-- " + std::string(table.name) + " columns -->\n";
-    const std::string end = "<!-- end of " + std::string(table.name) + " columns -->\n";
+    const std::string begin = "<!-- " + std::string(table.name) + " -->\n";
+    const std::string end = "<!-- end of " + std::string(table.name) + " -->\n";
     const size_t from = result.find(begin);
     const size_t to = from == std::string::npos ? from : result.find(end, from);
     if (to == std::string::npos) {

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "cli/video_settings.h"
@@ -27,7 +28,7 @@ const OptionSpec kSpecs[] = {
     {"--trace", Kind::kText},    {"--json", Kind::kFlag}, {"--plot", Kind::kText},
     {"-j", Kind::kWhole},        {"-q", Kind::kFlag},     {"--shard", Kind::kText},
     {"--auto", Kind::kFlag},     {"--resume", Kind::kFlag},   {"--desktop", Kind::kFlag},
-    {"--bins-csv", Kind::kText},
+    {"--bins-csv", Kind::kText}, {"--report", Kind::kText},
 };
 
 // The scorer's defaults where they are not the desktop program's: each
@@ -134,6 +135,8 @@ ParseResult takeValue(const Found& found, const std::string& text, Options* opti
     options->json = true;
   } else if (name == "--plot") {
     options->plotDir = text;
+  } else if (name == "--report") {
+    options->reportDir = text;
   } else if (name == "-q") {
     options->quiet = true;
   } else if (name == "--auto") {
@@ -254,6 +257,9 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options) {
   if (options->resume && options->json) {
     return usageError("--resume writes only the CSV; leave out --json");
   }
+  if (!options->reportDir.empty() && options->plotDir.empty()) {
+    options->plotDir = (std::filesystem::path(options->reportDir) / "plots").string();
+  }
   size_t videos = options->videos.size();
   for (SettingsFile& file : options->settingsFiles) {
     std::string error;
@@ -317,6 +323,7 @@ std::string defaultInWords(const VideoSetting& setting, const SettingOption& opt
   const std::string value = setting.format(defaults);
   if (!option.flag.empty()) return value == option.flag ? option.flagOn : option.flagOff;
   if (value == "none" && !option.noneMeans.empty()) return value + ": " + option.noneMeans;
+  if (value.empty() && !option.noneMeans.empty()) return option.noneMeans;
   return value;
 }
 
@@ -423,6 +430,10 @@ void printUsage(std::FILE* out) {
       "  --json                  summary as JSON on stdout instead of the table [off]\n"
       "  --plot DIR              a PNG per video: regions, track, heat map, times;\n"
       "                          for a video not scored, its picture and why [none]\n"
+      "  --report DIR            DIR/index.html: a page of every video (with --resume,\n"
+      "                          every row of the CSV), its flags and plot, and the\n"
+      "                          groups compared; plots go to DIR/plots without --plot\n"
+      "                          [none]\n"
       "  -j N                    videos scored at once [number of cores]\n"
       "  -q                      no progress display [shown when stderr is a terminal]\n"
       "  --shard I/N             score only shard I (from 0) of N: the videos sorted by\n"

@@ -39,6 +39,9 @@ struct Options {
   bool json = false;
   // --plot DIR: a PNG picture per video; empty: none.
   std::string plotDir;
+  // --report DIR: the batch report, DIR/index.html (html_report.h); empty:
+  // none. Without --plot the plots go to DIR/plots.
+  std::string reportDir;
   // -j N: videos scored at once; 0: one per processor core.
   int jobs = 0;
   // -q: no progress display (it shows only when standard error is a terminal).

@@ -440,6 +440,30 @@ void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) 
   drawText(cr, left, notes + 16, "Line: its track, green start, red end; orange: immobile.");
 }
 
+// Writes surface as a PNG file at path, through a temporary file.
+bool writePng(cairo_surface_t* surface, const std::string& path, std::string* error) {
+  cairo_surface_flush(surface);
+  SafeFile file;
+  if (!file.open(path)) {
+    *error = file.error();
+    return false;
+  }
+  auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<SafeFile*>(closure)->write(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, append, &file);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    *error = "cannot write " + file.tempPath() + ": " + cairo_status_to_string(status);
+    return false;
+  }
+  if (!file.commit()) {
+    *error = file.error();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool writePlot(const std::string& path, const VideoResult& result, std::string* error) {
@@ -486,27 +510,42 @@ bool writePlot(const std::string& path, const VideoResult& result, std::string* 
     drawFailurePanel(cr.get(), result, result.width + 16, kHeaderHeight);
   }
   cr.reset();
-  cairo_surface_flush(surface.get());
+  return writePng(surface.get(), path, error);
+}
 
-  SafeFile file;
-  if (!file.open(path)) {
-    *error = file.error();
+bool writeThumbnail(const std::string& picture, const std::string& path, int width, int height,
+                    int* outWidth, int* outHeight, std::string* error) {
+  Surface source(cairo_image_surface_create_from_png(picture.c_str()));
+  if (cairo_surface_status(source.get()) != CAIRO_STATUS_SUCCESS) {
+    *error = "cannot read " + picture + ": " +
+             cairo_status_to_string(cairo_surface_status(source.get()));
     return false;
   }
-  auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<SafeFile*>(closure)->write(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-  };
-  const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), append, &file);
+  const int w = cairo_image_surface_get_width(source.get());
+  const int h = cairo_image_surface_get_height(source.get());
+  if (w <= 0 || h <= 0) {
+    *error = "cannot read " + picture + ": an empty picture";
+    return false;
+  }
+  const double scale =
+      std::min({1.0, static_cast<double>(width) / w, static_cast<double>(height) / h});
+  const int tw = std::max(1, static_cast<int>(std::lround(w * scale)));
+  const int th = std::max(1, static_cast<int>(std::lround(h * scale)));
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, tw, th));
+  Context cr(cairo_create(surface.get()));
+  cairo_scale(cr.get(), scale, scale);
+  cairo_set_source_surface(cr.get(), source.get(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+  cairo_paint(cr.get());
+  const cairo_status_t status = cairo_status(cr.get());
+  cr.reset();
   if (status != CAIRO_STATUS_SUCCESS) {
-    *error = "cannot write " + file.tempPath() + ": " + cairo_status_to_string(status);
+    *error = "cannot scale " + picture + ": " + cairo_status_to_string(status);
     return false;
   }
-  if (!file.commit()) {
-    *error = file.error();
-    return false;
-  }
-  return true;
+  *outWidth = tw;
+  *outHeight = th;
+  return writePng(surface.get(), path, error);
 }
 
 void releasePlotCaches() {

@@ -13,6 +13,17 @@
 // place of the scores. False with *error set on failure.
 bool writePlot(const std::string& path, const VideoResult& result, std::string* error);
 
+// The box a plot's thumbnail fits in, pixels.
+constexpr int kThumbnailWidth = 150;
+constexpr int kThumbnailHeight = 84;
+
+// Writes the PNG picture at picture scaled to fit in width by height
+// pixels (never enlarged) as a PNG file at path, through a temporary file;
+// its size in *outWidth and *outHeight. False with *error set when the
+// picture cannot be read or the file not written.
+bool writeThumbnail(const std::string& picture, const std::string& path, int width, int height,
+                    int* outWidth, int* outHeight, std::string* error);
+
 // Frees the drawing library's caches of fonts and patterns. For the end of a
 // batch, when no picture is being drawn any more: leak checkers then see a
 // clean exit. Drawing may start again afterwards.

@@ -202,6 +202,28 @@ const ResultColumn kUsedColumns[] = {
      [](const VideoResult& r) {
        return r.restMended >= 0 ? ordered_json(r.restMended) : ordered_json(nullptr);
      }},
+    {"placed_percent", "Placed %", "%",
+     "100 × the analysed steps that placed the animal in a region / the analysed steps; empty "
+     "for none",
+     [](const VideoResult& r) { return percent(r.placedSteps, r.analysedSteps); }},
+    {"arm_leaps", "Arm leaps", "count",
+     "steps that placed the animal in an arm right after a step that placed it in another, past "
+     "the centre: a leap no animal makes in 0.1 s",
+     [](const VideoResult& r) { return ordered_json(r.armLeaps); }},
+    {"exposure_low", "Exposure low", "gain",
+     "the lowest gain of a frame against the background where the run follows the exposure; "
+     "empty otherwise",
+     [](const VideoResult& r) {
+       return r.exposureHigh > 0 ? ordered_json(std::round(100 * r.exposureLow) / 100)
+                                 : ordered_json(nullptr);
+     },
+     false, 2},
+    {"exposure_high", "Exposure high", "gain", "the highest such gain; empty otherwise",
+     [](const VideoResult& r) {
+       return r.exposureHigh > 0 ? ordered_json(std::round(100 * r.exposureHigh) / 100)
+                                 : ordered_json(nullptr);
+     },
+     false, 2},
     {"pixel_aspect", "Pixel aspect", "", "the pixel aspect the file states, W:H",
      [](const VideoResult& r) {
        return ordered_json(std::to_string(r.pixelAspectNum) + ":" +

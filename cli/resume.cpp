@@ -70,6 +70,7 @@ std::string settingDifference(const VideoTask& task, const std::vector<std::stri
   const std::vector<VideoSetting>& settings = videoSettings();
   const std::vector<std::string> values = settingValues(settledOptions(task.scoring));
   for (size_t k = 0; k < settings.size(); ++k) {
+    if (settings[k].role == SettingRole::kLabel) continue;
     // The row holds the boundary that was found, and the values given.
     if (settings[k].role == SettingRole::kBoundary && task.scoring.searchesMaze() &&
         !settings[k].givenIn(task.scoring)) {
@@ -85,6 +86,16 @@ std::string settingDifference(const VideoTask& task, const std::vector<std::stri
     return "maze_given " + given + ", was " + row[givenColumn];
   }
   return std::string();
+}
+
+// The row with the labels (the group) that task gives now.
+std::vector<std::string> relabelled(std::vector<std::string> row, const VideoTask& task) {
+  const std::vector<VideoSetting>& settings = videoSettings();
+  const std::vector<std::string> values = settingValues(settledOptions(task.scoring));
+  for (size_t k = 0; k < settings.size(); ++k) {
+    if (settings[k].role == SettingRole::kLabel) row[statusColumn() + 1 + k] = values[k];
+  }
+  return row;
 }
 
 // Whether the row's video was scored (it then has its trace and plot).
@@ -256,7 +267,7 @@ std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
       reason = "its bins are missing from " + options.binsCsvPath;
     }
     if (reason.empty()) {
-      kept[i] = EarlierRow{summaryLine(cells), status(cells) == "ok", *binLines};
+      kept[i] = EarlierRow{summaryLine(relabelled(cells, task)), status(cells) == "ok", *binLines};
     } else {
       messages->push_back(task.path + ": scored again: " + reason);
     }

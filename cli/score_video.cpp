@@ -563,6 +563,12 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
       if (tracker.currentRegion != regionBefore) ++result.regionChanges;
       result.analysedSteps += analysed;
       result.placedSteps += analysed && tracker.decided;
+      if (analysed && settings.followExposure) {
+        const double gain = tracker.exposureGain;
+        const bool first = result.exposureHigh == 0;
+        result.exposureLow = first ? gain : std::min(result.exposureLow, gain);
+        result.exposureHigh = first ? gain : std::max(result.exposureHigh, gain);
+      }
       if (analysed && tracker.decided) {
         const int placed = tracker.currentRegion;
         if (lastPlaced != kNoRegion && lastPlaced != REGION_CENTER && placed != REGION_CENTER &&

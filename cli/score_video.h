@@ -85,6 +85,9 @@ struct ScoreOptions {
   // median of the video's frames, which are taken at whatever exposure the
   // camera chose then.
   std::optional<bool> followExposure;
+  // The video's group, a label the batch report compares by; scoring
+  // does not look at it.
+  std::string group;
   // Keep a StepRecord per recording step (for traces and plots). Adds a
   // pass over the active mask per step for the centroid, and the sums for
   // the centroid in the regions to the region count.
@@ -178,6 +181,10 @@ struct VideoResult {
   // Steps that placed the animal in one arm right after a step that placed
   // it in another: a leap no animal makes in one step.
   int armLeaps = 0;
+  // The lowest and highest gain of the frames against the background, over
+  // the analysed steps, where the run follows the exposure; else 0.
+  double exposureLow = 0;
+  double exposureHigh = 0;
   // Where the decodable frames end, seconds, when that is more than
   // kTruncationMargin before streamLength: the run stopped there. -1: whole.
   double framesEnd = -1;

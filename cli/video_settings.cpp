@@ -1,5 +1,6 @@
 #include "cli/video_settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -407,6 +408,30 @@ VideoSetting excludeBoxSetting(const char* name) {
   return s;
 }
 
+// Free text on one line, such as a group's name: up to kMaxLabel bytes, no
+// line breaks or other control characters.
+constexpr size_t kMaxLabel = 200;
+
+template <typename Field>
+VideoSetting labelSetting(const char* name, Field field) {
+  VideoSetting s = named(name, "any text");
+  s.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
+    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (control || text.size() > kMaxLabel) {
+      *problem = "expected text on one line of up to " + std::to_string(kMaxLabel) +
+                 " bytes, got " + inQuotes(text.substr(0, 40) + (text.size() > 40 ? "…" : ""));
+      return false;
+    }
+    field(*o) = text;
+    return true;
+  };
+  s.format = [=](const ScoreOptions& o) { return field(o); };
+  s.json = [=](const ScoreOptions& o) { return ordered_json(field(o)); };
+  return s;
+}
+
 // An option that takes a value; usage names it first ("--x0 N").
 SettingOption valueOption(const std::string& usage, const std::string& help,
                           const std::string& noneMeans = std::string()) {
@@ -600,6 +625,13 @@ std::vector<VideoSetting> makeTable() {
                       "compare each frame with the background as it is,\n"
                       "even against a median background",
                       "off", "on with a median background")}),
+      row(labelSetting("group", [](auto& o) -> auto& { return o.group; }),
+          {valueOption("--group NAME",
+                       "the video's group (such as treatment, sex or day),\n"
+                       "which --report compares; changing it alone does\n"
+                       "not score a video again under --resume",
+                       "no group")},
+          SettingRole::kLabel),
   };
 }
 

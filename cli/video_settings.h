@@ -21,6 +21,10 @@ enum class SettingRole {
   kPlain,
   kBoundary,       // x0, y0 or r: replaced by what auto_maze finds
   kFindsBoundary,  // auto_maze
+  // A label of the video, such as its group, that does not change how it
+  // is scored: --resume keeps a row whose label alone differs and gives
+  // it the new label.
+  kLabel,
 };
 
 // A command-line option of a setting.

@@ -111,6 +111,7 @@ TEST_F(ScorerResumeTest, RowsThatHoldAreKeptAndTheOthersScoredAgainWithTheReason
        path("a.avi") + ": scored again: its settings differ from its row in " + csv +
            " (bins 2, was 1)",
        0},
+      {"the group changed", [](Options* o) { o->scoring.group = "treated, day 2"; }, "", 3},
       {"the bins removed", [&](Options*) { fs::remove(path("out/bins.csv")); },
        path("a.avi") + ": scored again: its bins are missing from " + path("out/bins.csv"), 0},
   };
@@ -151,6 +152,28 @@ TEST_F(ScorerResumeTest, RowsThatHoldAreKeptAndTheOthersScoredAgainWithTheReason
     EXPECT_GT(countLines(bins), 4u);
     EXPECT_EQ(countLines(resumed), 4u);
   }
+}
+
+// The report covers every row of the CSV, the rows kept and the rows
+// scored now alike.
+TEST_F(ScorerResumeTest, TheReportCoversEveryRowOfTheCsv) {
+  Options options = batch({"a.avi", "b.avi"});
+  options.reportDir = path("out/report");
+  options.plotDir = path("out/report/plots");
+  options.scoring.group = "control";
+  std::string said;
+  ASSERT_EQ(run(options, &said), kExitScored) << said;
+  options.videos.push_back(path("c.avi"));
+  options.resume = true;
+  ASSERT_EQ(run(options, &said), kExitScored) << said;
+  EXPECT_NE(said.find("2 of 3 videos scored before, 1 to score"), std::string::npos) << said;
+  const std::string page = readAll(path("out/report/index.html"));
+  for (const char* name : {"a", "b", "c"}) {
+    EXPECT_NE(page.find("data-file=\"" + path(std::string(name) + ".avi") + "\""), std::string::npos)
+        << name;
+    EXPECT_NE(page.find("src=\"thumbs/" + std::string(name) + ".png\""), std::string::npos) << name;
+  }
+  EXPECT_NE(page.find("<th>control</th>"), std::string::npos);
 }
 
 // A row names the plot drawn of its video: a run that draws none, or
