@@ -139,6 +139,9 @@ std::vector<VideoOutputs> planOutputs(const Options& options, const std::vector<
     used.insert(name);
     if (!options.traceDir.empty()) outputs[i].trace = (fs::path(options.traceDir) / (name + ".csv")).string();
     if (!options.plotDir.empty()) outputs[i].plot = (fs::path(options.plotDir) / (name + ".png")).string();
+    if (!options.reportDir.empty() && !options.plotDir.empty()) {
+      outputs[i].thumb = reportThumbnailPath(options.reportDir, outputs[i].plot);
+    }
   }
   return outputs;
 }
@@ -152,6 +155,11 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
     return kExitUsage;
   }
   if (!options.plotDir.empty() && !ensureFolder(options.plotDir, &problem)) {
+    std::fprintf(err, "verdaxel-score: %s\n", problem.c_str());
+    return kExitUsage;
+  }
+  if (!options.reportDir.empty() &&
+      !ensureFolder((fs::path(options.reportDir) / "thumbs").string(), &problem)) {
     std::fprintf(err, "verdaxel-score: %s\n", problem.c_str());
     return kExitUsage;
   }
@@ -183,6 +191,7 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
   if (csvToFile) outputPaths.push_back(journalPath(options.csvPath));
   const bool binsToFile = !options.binsCsvPath.empty();
   if (binsToFile) outputPaths.push_back(options.binsCsvPath);
+  if (!options.reportDir.empty()) outputPaths.push_back(reportPagePath(options.reportDir));
   for (const VideoOutputs& o : outputs) {
     if (!o.trace.empty()) outputPaths.push_back(o.trace);
     if (!o.plot.empty()) outputPaths.push_back(o.plot);
@@ -317,7 +326,7 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
       // picture and why, to give by hand what was not found.
       const bool drawn = result.ok() || !result.frame.empty();
       if (drawn && !outputs[i].plot.empty()) {
-        if (writePlot(outputs[i].plot, result, &error)) {
+        if (writePlot(outputs[i].plot, result, &error, outputs[i].thumb)) {
           result.plot = outputs[i].plot;
         } else {
           message(error);
@@ -395,8 +404,7 @@ int runBatch(const Options& options, std::FILE* out, std::FILE* err,
                    options.reportDir.c_str(), error.c_str());
       outputFailed = true;
     } else if (!options.quiet) {
-      std::fprintf(err, "verdaxel-score: report: %s\n",
-                   (std::filesystem::path(options.reportDir) / "index.html").c_str());
+      std::fprintf(err, "verdaxel-score: report: %s\n", reportPagePath(options.reportDir).c_str());
     }
   }
   if (options.json) {

@@ -12,6 +12,7 @@
 struct VideoOutputs {
   std::string trace;
   std::string plot;
+  std::string thumb;  // the plot's thumbnail in the report's folder
 };
 
 // Names the trace and plot files of each video in the folders asked for:

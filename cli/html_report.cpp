@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string_view>
 #include <system_error>
+
+#include <nlohmann/json.hpp>
 
 #include "cli/plot.h"
 #include "cli/safe_file.h"
 #include "cli/settings_file.h"
 
 namespace fs = std::filesystem;
+using nlohmann::ordered_json;
 
 namespace {
 
@@ -367,6 +373,29 @@ std::string groupsSection(const SummaryRows& rows) {
   return out;
 }
 
+// The size a PNG file's header states; false when it is not one.
+bool pngSize(const std::string& path, int* width, int* height) {
+  unsigned char head[24] = {};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  const size_t read = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (read != sizeof head || !std::equal(std::begin(kSignature), std::end(kSignature), head) ||
+      std::string_view(reinterpret_cast<const char*>(head + 12), 4) != "IHDR") {
+    return false;
+  }
+  auto big = [&](int at) {
+    return (static_cast<uint32_t>(head[at]) << 24) | (static_cast<uint32_t>(head[at + 1]) << 16) |
+           (static_cast<uint32_t>(head[at + 2]) << 8) | head[at + 3];
+  };
+  const uint32_t w = big(16), h = big(20);
+  if (w == 0 || h == 0 || w > 100000 || h > 100000) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
 const char kStyle[] = R"css(
 :root{--ink:#1d2430;--mute:#5b6575;--line:#d8dde5;--bg:#f6f7f9;--ok:#1f7a3d;--warn:#a35a00;--bad:#b3261e}
 *{box-sizing:border-box}
@@ -387,7 +416,7 @@ table#videos{border-collapse:collapse;width:max-content}
 #videos tbody tr{cursor:zoom-in}#videos tbody tr:hover{background:#f0f5ff}
 #videos.brief .x{display:none}
 #videos img{display:block;border:1px solid var(--line)}
-.flag{display:inline-block;margin:1px 2px;padding:0 6px;border-radius:8px;font-size:12px;color:#fff;background:var(--warn)}
+.flag{display:inline-block;white-space:nowrap;margin:1px 2px;padding:0 6px;border-radius:8px;font-size:12px;color:#fff;background:var(--warn)}
 .flag.not-scored,.flag.refused{background:var(--bad)}.flag.clean{background:var(--ok)}
 .legend td{padding:3px 8px;vertical-align:top;border-bottom:1px solid var(--line)}.legend td:last-child{white-space:nowrap}
 .legend{border-collapse:collapse;background:#fff}
@@ -407,16 +436,28 @@ svg .point{fill:#2c5fd6;fill-opacity:.6;stroke:#fff;stroke-width:.5}
 const char kScript[] = R"js(
 (function(){
 "use strict";
-var table=document.getElementById("videos");
+var root=document.documentElement,table=document.getElementById("videos");
 var body=table.tBodies[0],heads=table.tHead.rows[0].cells,rows=Array.prototype.slice.call(body.rows);
 var kind=document.getElementById("kind"),flag=document.getElementById("flag"),every=document.getElementById("every"),shownText=document.getElementById("shown");
-var sortBy=-1,down=false;
-function value(row,c){var t=row.cells[c].textContent;if(heads[c].dataset.type!=="num")return t.toLowerCase();return t===""?null:parseFloat(t)}
+var sortBy=-1,down=false,added=false;
+function column(name){for(var c=0;c<heads.length;c++)if(heads[c].dataset.name===name)return c;return -1}
+var statusColumn=column("status");
+// The columns kept as data, added to every row once they are asked for.
+function addColumns(){
+  if(added)return;added=true;
+  var data=JSON.parse(document.getElementById("more").textContent),head=table.tHead.rows[0];
+  data.columns.forEach(function(c){var th=document.createElement("th");th.textContent=c.name;th.dataset.name=c.name;
+    if(c.num)th.dataset.type="num";th.className=c.num?"x":"t x";head.appendChild(th);th.addEventListener("click",headClick)});
+  rows.forEach(function(r){var cells=data.rows[+r.dataset.i]||[],part=document.createDocumentFragment();
+    cells.forEach(function(t,k){var td=document.createElement("td");td.textContent=t;td.className=data.columns[k].num?"x":"t x";part.appendChild(td)});
+    r.appendChild(part)});
+}
+function value(row,c){var cell=row.cells[c],t=cell?cell.textContent:"";if(heads[c].dataset.type!=="num")return t.toLowerCase();return t===""?null:parseFloat(t)}
 function sort(){
   if(sortBy<0)return;
   var list=rows.slice();
   list.sort(function(a,b){var x=value(a,sortBy),y=value(b,sortBy);
-    if(x===y)return rows.indexOf(a)-rows.indexOf(b);if(x===null)return 1;if(y===null)return -1;
+    if(x===y)return a.dataset.i-b.dataset.i;if(x===null)return 1;if(y===null)return -1;
     return (x<y?-1:1)*(down?-1:1)});
   for(var i=0;i<list.length;i++)body.appendChild(list[i]);
   for(var c=0;c<heads.length;c++)heads[c].removeAttribute("aria-sort");
@@ -424,6 +465,7 @@ function sort(){
 }
 function filter(){
   var n=0;
+  if(every.checked)addColumns();
   rows.forEach(function(r){var f=r.dataset.flags,ok=(kind.value===""||r.dataset.kind===kind.value)&&
     (flag.value===""||(flag.value==="clean"?f==="":flag.value==="flagged"?f!=="":(" "+f+" ").indexOf(" "+flag.value+" ")>=0));
     r.hidden=!ok;if(ok)n++});
@@ -436,28 +478,48 @@ function save(){
   if(every.checked)parts.push("every");
   try{history.replaceState(null,"","#"+parts.join("&"))}catch(e){}
 }
+// The filters and the sort from the page's address.
 function load(){
+  var sortName="";
   location.hash.replace(/^#/,"").split("&").forEach(function(p){
     var kv=p.split("=");
-    if(kv[0]==="kind")kind.value=kv[1];else if(kv[0]==="flag")flag.value=kv[1];else if(kv[0]==="every")every.checked=true;
-    else if(kv[0]==="sort"){var name=decodeURIComponent(kv[1]||"");down=/-down$/.test(name);name=name.replace(/-down$/,"");
-      for(var c=0;c<heads.length;c++)if(heads[c].dataset.name===name)sortBy=c}});
+    if(kv[0]==="kind")kind.value=decodeURIComponent(kv[1]||"");else if(kv[0]==="flag")flag.value=kv[1]||"";else if(kv[0]==="every")every.checked=true;
+    else if(kv[0]==="sort"){sortName=decodeURIComponent(kv[1]||"");down=/-down$/.test(sortName);sortName=sortName.replace(/-down$/,"")}});
+  if(every.checked)addColumns();
+  if(sortName){sortBy=column(sortName);if(sortBy<0){addColumns();sortBy=column(sortName)}}
 }
-for(var c=0;c<heads.length;c++)(function(c){heads[c].addEventListener("click",function(){
-  down=sortBy===c?!down:false;sortBy=c;sort();save()})})(c);
+function headClick(e){var c=Array.prototype.indexOf.call(heads,e.currentTarget);down=sortBy===c?!down:false;sortBy=c;sort();save()}
+for(var c=0;c<heads.length;c++)heads[c].addEventListener("click",headClick);
 [kind,flag,every].forEach(function(e){e.addEventListener("change",function(){filter();save()})});
+// Thumbnails loaded as their rows near the view.
+var thumbs=Array.prototype.slice.call(body.querySelectorAll("img[data-src]"));
+function reveal(img){if(!img.dataset.src)return;img.src=img.dataset.src;img.removeAttribute("data-src")}
+if("IntersectionObserver" in window){
+  var seen=new IntersectionObserver(function(es){es.forEach(function(e){if(e.isIntersecting){reveal(e.target);seen.unobserve(e.target)}})},
+    {root:document.querySelector(".wrap"),rootMargin:"400px 0px"});
+  thumbs.forEach(function(i){seen.observe(i)});
+}else thumbs.forEach(reveal);
 var big=document.getElementById("big"),bigImg=big.querySelector("img"),bigText=big.querySelector("p"),at=null;
 function show(row){at=row;if(!row)return;
   if(row.dataset.plot){bigImg.src=row.dataset.plot;bigImg.hidden=false}else{bigImg.removeAttribute("src");bigImg.hidden=true}
-  bigText.textContent=row.dataset.file+" \u2014 "+row.dataset.status;big.classList.add("open")}
+  bigText.textContent=row.dataset.file+" \u2014 "+(statusColumn>=0?row.cells[statusColumn].textContent:"");big.classList.add("open")}
 function close(){big.classList.remove("open");at=null}
 function step(d){if(!at)return;var r=at;do{r=d>0?r.nextElementSibling:r.previousElementSibling}while(r&&r.hidden);if(r)show(r)}
-body.addEventListener("click",function(e){if(e.target.closest("a"))return;var r=e.target.closest("tr");if(r)show(r)});
+body.addEventListener("click",function(e){var r=e.target.closest("tr");if(r)show(r)});
 big.addEventListener("click",close);
 document.addEventListener("keydown",function(e){if(!at)return;
   if(e.key==="Escape")close();else if(e.key==="ArrowRight"||e.key==="ArrowDown")step(1);else if(e.key==="ArrowLeft"||e.key==="ArrowUp")step(-1)});
 load();sort();filter();
-document.documentElement.dataset.ready="yes";
+// The first rows' thumbnails at once: they are in view as the page opens.
+var first=0;
+for(var r=body.firstElementChild;r&&first<12;r=r.nextElementSibling){if(r.hidden)continue;first++;
+  var img=r.querySelector("img[data-src]");if(img)reveal(img)}
+// When the page was ready, when it had loaded and when it first showed,
+// ms from its start: what its opening cost, for the benchmark.
+root.dataset.readyMs=Math.round(performance.now());
+window.addEventListener("load",function(){root.dataset.loadedMs=Math.round(performance.now());
+  var paint=performance.getEntriesByName("first-contentful-paint")[0];if(paint)root.dataset.paintMs=Math.round(paint.startTime)});
+root.dataset.ready="yes";
 })();
 )js";
 
@@ -604,16 +666,23 @@ std::string reportHtml(const SummaryRows& rows, const std::vector<ReportPicture>
     }
     numeric[c] = numeric[c] && any;
   }
-  // The columns shown at first lead, in their order; the rest follow in
-  // the summary's.
+  // The columns shown at first, in their order, are in the page's table;
+  // the rest, in the summary's order, come as data that the script adds to
+  // the table when every column is asked for: a page of 1,000 videos then
+  // opens with a table half the size.
   std::vector<size_t> order;
   for (const char* name : kBriefColumns) {
     const auto at = std::find(header.begin(), header.end(), name);
     if (at != header.end()) order.push_back(static_cast<size_t>(at - header.begin()));
   }
+  std::vector<size_t> more;
+  ordered_json moreColumns = ordered_json::array();
   for (size_t c = 0; c < header.size(); ++c) {
-    if (!brief(header[c])) order.push_back(c);
+    if (brief(header[c])) continue;
+    more.push_back(c);
+    moreColumns.push_back({{"name", header[c]}, {"num", static_cast<bool>(numeric[c])}});
   }
+  ordered_json moreRows = ordered_json::array();
   std::map<StatusKind, size_t> kinds;
   size_t clean = 0;
   size_t scored = 0;
@@ -635,27 +704,32 @@ std::string reportHtml(const SummaryRows& rows, const std::vector<ReportPicture>
     if (raised.empty()) badges = "<span class=\"flag clean\">clean</span>";
     const ReportPicture picture = i < pictures.size() ? pictures[i] : ReportPicture();
     body += "<tr data-kind=\"" + std::string(statusKindName(kind)) + "\" data-flags=\"" + ids +
-            "\" data-file=\"" + htmlEscaped(rows.cell(i, "file")) + "\" data-status=\"" +
-            htmlEscaped(rows.cell(i, "status")) + "\"";
+            "\" data-file=\"" + htmlEscaped(rows.cell(i, "file")) + "\" data-i=\"" +
+            std::to_string(i) + "\"";
     if (!picture.plot.empty()) body += " data-plot=\"" + htmlEscaped(picture.plot) + "\"";
     body += "><td class=\"t\">";
+    // Thumbnails are loaded by the script as they near the view.
     if (!picture.thumb.empty()) {
-      body += "<a href=\"" + htmlEscaped(picture.plot) +
-              "\"><img loading=\"lazy\" alt=\"plot\" src=\"" + htmlEscaped(picture.thumb) +
+      body += "<img class=\"thumb\" alt=\"plot\" data-src=\"" + htmlEscaped(picture.thumb) +
               "\" width=\"" + std::to_string(picture.thumbWidth) + "\" height=\"" +
-              std::to_string(picture.thumbHeight) + "\"></a>";
+              std::to_string(picture.thumbHeight) + "\">";
     }
     body += "</td><td class=\"t\">" + badges + "</td>";
     for (const size_t c : order) {
       std::string cls = numeric[c] ? "" : "t";
-      if (header[c] == "file" || header[c] == "status") cls += " " + header[c];
-      if (!brief(header[c])) cls += " x";
+      const bool cut = header[c] == "file" || header[c] == "status";
+      if (cut) cls += " " + header[c];
       const std::string& text = rows.cell(i, header[c]);
+      // Long text is cut short on the page; the plot's caption shows it whole.
+      const bool titled = cut && text.size() > 40;
       body += "<td" + (cls.empty() ? std::string() : " class=\"" + cls + "\"") +
-              (text.size() > 24 ? " title=\"" + htmlEscaped(text) + "\"" : std::string()) + ">" +
+              (titled ? " title=\"" + htmlEscaped(text) + "\"" : std::string()) + ">" +
               htmlEscaped(text) + "</td>";
     }
     body += "</tr>\n";
+    ordered_json cells = ordered_json::array();
+    for (const size_t c : more) cells.push_back(rows.cell(i, header[c]));
+    moreRows.push_back(std::move(cells));
   }
 
   std::string page =
@@ -705,8 +779,7 @@ std::string reportHtml(const SummaryRows& rows, const std::vector<ReportPicture>
       "<div class=\"wrap\"><table id=\"videos\" class=\"brief\">\n<thead><tr>"
       "<th class=\"t\" data-name=\"\">plot</th><th class=\"t\" data-name=\"flags\">flags</th>";
   for (const size_t c : order) {
-    std::string cls = numeric[c] ? "" : "t";
-    if (!brief(header[c])) cls += cls.empty() ? "x" : " x";
+    const std::string cls = numeric[c] ? "" : "t";
     page += "<th" + (cls.empty() ? std::string() : " class=\"" + cls + "\"") + " data-name=\"" +
             htmlEscaped(header[c]) + "\"" + (numeric[c] ? " data-type=\"num\"" : "") + ">" +
             htmlEscaped(header[c]) + "</th>";
@@ -725,6 +798,14 @@ std::string reportHtml(const SummaryRows& rows, const std::vector<ReportPicture>
   page += "</table></section>\n";
   page += groupsSection(rows);
   page += "<div id=\"big\" role=\"dialog\" aria-label=\"plot\"><img alt=\"plot\"><p></p></div>\n";
+  // The other columns as JSON, every '<' escaped so that no text of a
+  // cell can end the script.
+  std::string data = ordered_json{{"columns", moreColumns}, {"rows", moreRows}}.dump(
+      -1, ' ', false, ordered_json::error_handler_t::replace);
+  for (size_t at = data.find('<'); at != std::string::npos; at = data.find('<', at)) {
+    data.replace(at, 1, "\\u003c");
+  }
+  page += "<script type=\"application/json\" id=\"more\">" + data + "</script>\n";
   page += std::string("<script>") + kScript + "</script>\n</body>\n</html>\n";
   return page;
 }
@@ -752,6 +833,14 @@ bool summaryRowsFromCsv(const std::string& text, std::optional<SummaryRows>* row
   return true;
 }
 
+std::string reportPagePath(const std::string& dir) {
+  return (fs::path(dir) / "index.html").string();
+}
+
+std::string reportThumbnailPath(const std::string& dir, const std::string& plot) {
+  return (fs::path(dir) / "thumbs" / fs::path(plot).filename()).string();
+}
+
 bool writeReport(const std::string& dir, const SummaryRows& rows, const std::string& version,
                  std::string* error) {
   std::error_code ec;
@@ -774,10 +863,14 @@ bool writeReport(const std::string& dir, const SummaryRows& rows, const std::str
     std::string name = stem;
     for (int n = 2; !names.insert(name).second; ++n) name = stem + "-" + std::to_string(n);
     const std::string thumb = (thumbs / (name + ".png")).string();
+    ReportPicture& picture = pictures[i];
+    const bool fresh = fs::exists(thumb, ec) &&
+                       fs::last_write_time(thumb, ec) >= fs::last_write_time(plot, ec) && !ec &&
+                       pngSize(thumb, &picture.thumbWidth, &picture.thumbHeight);
     std::string problem;
-    if (writeThumbnail(plot, thumb, kThumbnailWidth, kThumbnailHeight, &pictures[i].thumbWidth,
-                       &pictures[i].thumbHeight, &problem)) {
-      pictures[i].thumb = urlPath("thumbs/" + name + ".png");
+    if (fresh || writeThumbnail(plot, thumb, kThumbnailWidth, kThumbnailHeight, &picture.thumbWidth,
+                                &picture.thumbHeight, &problem)) {
+      picture.thumb = urlPath("thumbs/" + name + ".png");
     }
   }
   SafeFile page;

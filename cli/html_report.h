@@ -99,9 +99,14 @@ std::string urlPath(const std::string& path);
 // attribute values alike.
 std::string htmlEscaped(const std::string& text);
 
+// The report's page in dir, and the thumbnail in dir of the plot at plot.
+std::string reportPagePath(const std::string& dir);
+std::string reportThumbnailPath(const std::string& dir, const std::string& plot);
+
 // Writes dir/index.html for rows, and a thumbnail of each plot the rows
-// name that can be read into dir/thumbs/; the folder is made where it is
-// missing. The page appears whole or not at all. False, with *error set,
+// name that can be read into dir/thumbs/, where none as new as the plot is
+// there (the batch writes them as it draws the plots); the folder is made
+// where it is missing. The page appears whole or not at all. False, with *error set,
 // when the page could not be written; a plot that cannot be read only
 // goes without its thumbnail.
 bool writeReport(const std::string& dir, const SummaryRows& rows, const std::string& version,

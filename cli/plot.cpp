@@ -464,9 +464,41 @@ bool writePng(cairo_surface_t* surface, const std::string& path, std::string* er
   return true;
 }
 
+// Writes source scaled to fit in width by height pixels (never enlarged)
+// as a PNG file at path; its size in *outWidth and *outHeight.
+bool writeScaled(cairo_surface_t* source, const std::string& path, int width, int height,
+                 int* outWidth, int* outHeight, std::string* error) {
+  const int w = cairo_image_surface_get_width(source);
+  const int h = cairo_image_surface_get_height(source);
+  if (w <= 0 || h <= 0) {
+    *error = "cannot scale an empty picture";
+    return false;
+  }
+  const double scale =
+      std::min({1.0, static_cast<double>(width) / w, static_cast<double>(height) / h});
+  const int tw = std::max(1, static_cast<int>(std::lround(w * scale)));
+  const int th = std::max(1, static_cast<int>(std::lround(h * scale)));
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, tw, th));
+  Context cr(cairo_create(surface.get()));
+  cairo_scale(cr.get(), scale, scale);
+  cairo_set_source_surface(cr.get(), source, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+  cairo_paint(cr.get());
+  const cairo_status_t status = cairo_status(cr.get());
+  cr.reset();
+  if (status != CAIRO_STATUS_SUCCESS) {
+    *error = std::string("cannot scale the picture: ") + cairo_status_to_string(status);
+    return false;
+  }
+  *outWidth = tw;
+  *outHeight = th;
+  return writePng(surface.get(), path, error);
+}
+
 }  // namespace
 
-bool writePlot(const std::string& path, const VideoResult& result, std::string* error) {
+bool writePlot(const std::string& path, const VideoResult& result, std::string* error,
+               const std::string& thumbPath) {
   const ScoreOptions& options = result.scoredWith;
   if (result.width <= 0 || result.height <= 0) {
     *error = "no frame to draw";
@@ -510,7 +542,13 @@ bool writePlot(const std::string& path, const VideoResult& result, std::string* 
     drawFailurePanel(cr.get(), result, result.width + 16, kHeaderHeight);
   }
   cr.reset();
-  return writePng(surface.get(), path, error);
+  if (!writePng(surface.get(), path, error)) return false;
+  if (!thumbPath.empty()) {
+    std::string ignored;
+    int w = 0, h = 0;
+    writeScaled(surface.get(), thumbPath, kThumbnailWidth, kThumbnailHeight, &w, &h, &ignored);
+  }
+  return true;
 }
 
 bool writeThumbnail(const std::string& picture, const std::string& path, int width, int height,
@@ -521,31 +559,7 @@ bool writeThumbnail(const std::string& picture, const std::string& path, int wid
              cairo_status_to_string(cairo_surface_status(source.get()));
     return false;
   }
-  const int w = cairo_image_surface_get_width(source.get());
-  const int h = cairo_image_surface_get_height(source.get());
-  if (w <= 0 || h <= 0) {
-    *error = "cannot read " + picture + ": an empty picture";
-    return false;
-  }
-  const double scale =
-      std::min({1.0, static_cast<double>(width) / w, static_cast<double>(height) / h});
-  const int tw = std::max(1, static_cast<int>(std::lround(w * scale)));
-  const int th = std::max(1, static_cast<int>(std::lround(h * scale)));
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, tw, th));
-  Context cr(cairo_create(surface.get()));
-  cairo_scale(cr.get(), scale, scale);
-  cairo_set_source_surface(cr.get(), source.get(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
-  cairo_paint(cr.get());
-  const cairo_status_t status = cairo_status(cr.get());
-  cr.reset();
-  if (status != CAIRO_STATUS_SUCCESS) {
-    *error = "cannot scale " + picture + ": " + cairo_status_to_string(status);
-    return false;
-  }
-  *outWidth = tw;
-  *outHeight = th;
-  return writePng(surface.get(), path, error);
+  return writeScaled(source.get(), path, width, height, outWidth, outHeight, error);
 }
 
 void releasePlotCaches() {

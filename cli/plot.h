@@ -10,8 +10,11 @@
 // PNG file at path, through a temporary file, with the regions of the
 // boundary it was scored with. A result that failed after its frame was kept
 // gets the frame, the regions where the maze was known, and the reason in
-// place of the scores. False with *error set on failure.
-bool writePlot(const std::string& path, const VideoResult& result, std::string* error);
+// place of the scores. False with *error set on failure. With thumbPath,
+// its thumbnail (writeThumbnail) is written there too; a thumbnail not
+// written is not a failure.
+bool writePlot(const std::string& path, const VideoResult& result, std::string* error,
+               const std::string& thumbPath = std::string());
 
 // The box a plot's thumbnail fits in, pixels.
 constexpr int kThumbnailWidth = 150;

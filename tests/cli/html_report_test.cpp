@@ -122,7 +122,8 @@ TEST(HtmlReportTest, TextFromUsersIsEscaped) {
   const std::vector<std::string> header = summaryHeader();
   const std::string name = "<img src=x onerror=alert(1)>\"&'.avi";
   const SummaryRows rows(header, {rowOf(header, {{"file", name}, {"group", "<b>a</b>"}}),
-                                  rowOf(header, {{"group", "</script><script>alert(2)"}})});
+                                  rowOf(header, {{"group", "</script><script>alert(2)"},
+                                                 {"version", "</script><script>alert(3)"}})});
   const std::vector<ReportPicture> pictures = {{urlPath("plots/<x> \"y\".png"), "", 0, 0}, {}};
   const std::string page = reportHtml(rows, pictures, "v<1>");
   EXPECT_EQ(page.find("<img src=x"), std::string::npos);
@@ -131,9 +132,10 @@ TEST(HtmlReportTest, TextFromUsersIsEscaped) {
   EXPECT_NE(page.find("&lt;img src=x onerror=alert(1)&gt;&quot;&amp;&#39;.avi"), std::string::npos);
   EXPECT_NE(page.find("data-plot=\"plots/%3Cx%3E%20%22y%22.png\""), std::string::npos);
   EXPECT_NE(page.find("v&lt;1&gt;"), std::string::npos);
-  // The page's own markup is whole: one script, at its end.
-  EXPECT_EQ(countOf(page, "<script>"), 1u);
-  EXPECT_EQ(page.find("</script>"), page.rfind("</script>"));
+  // The page's own markup is whole: its data and its script, at its end;
+  // the data's text is there, its '<' escaped.
+  EXPECT_EQ(countOf(page, "</script>"), 2u);
+  EXPECT_NE(page.find("\\u003c/script>\\u003cscript>alert(3)"), std::string::npos);
   EXPECT_EQ(urlPath("a b/c#d%.png"), "a%20b/c%23d%25.png");
 }
 
@@ -202,10 +204,15 @@ TEST(HtmlReportTest, ThePageAndThumbnailsAreWrittenIntoTheFolder) {
   const std::string page = readAll((report / "index.html").string());
   // Links relative to the page; a thumbnail only of the plot that reads.
   EXPECT_NE(page.find("data-plot=\"../../plots/a%20video.png\""), std::string::npos) << page;
-  EXPECT_NE(page.find("src=\"thumbs/a%20video.png\" width=\""), std::string::npos);
+  EXPECT_NE(page.find("data-src=\"thumbs/a%20video.png\" width=\""), std::string::npos);
   EXPECT_TRUE(fs::is_regular_file(report / "thumbs" / "a video.png"));
   EXPECT_FALSE(fs::exists(report / "thumbs" / "broken.png"));
-  EXPECT_EQ(countOf(page, "<img loading=\"lazy\""), 1u);
+  EXPECT_EQ(countOf(page, "<img class=\"thumb\""), 1u);
+  // Written again: the thumbnail is kept, as new as its plot.
+  const auto made = fs::last_write_time(report / "thumbs" / "a video.png");
+  ASSERT_TRUE(writeReport(report.string(), rows, "test", &error)) << error;
+  EXPECT_EQ(fs::last_write_time(report / "thumbs" / "a video.png"), made);
+  EXPECT_EQ(readAll((report / "index.html").string()), page);
   // A folder that cannot be made: false, and the reason.
   writeAll((dir / "file").string(), "");
   EXPECT_FALSE(writeReport((dir / "file" / "report").string(), rows, "test", &error));

@@ -171,7 +171,8 @@ TEST_F(ScorerResumeTest, TheReportCoversEveryRowOfTheCsv) {
   for (const char* name : {"a", "b", "c"}) {
     EXPECT_NE(page.find("data-file=\"" + path(std::string(name) + ".avi") + "\""), std::string::npos)
         << name;
-    EXPECT_NE(page.find("src=\"thumbs/" + std::string(name) + ".png\""), std::string::npos) << name;
+    EXPECT_NE(page.find("data-src=\"thumbs/" + std::string(name) + ".png\""), std::string::npos)
+        << name;
   }
   EXPECT_NE(page.find("<th>control</th>"), std::string::npos);
 }

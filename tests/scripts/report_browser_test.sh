@@ -47,7 +47,8 @@ expect_count() {  # PATTERN N WHAT
   [ "$n" -eq "$2" ] || fail "$3: $n, expected $2"
 }
 ready() {
-  grep -q '<html lang="en" data-ready="yes">' "$dir/dom.html" || fail "the page's script did not run to its end"
+  grep -q '<html lang="en" data-ready-ms="[0-9]*" data-ready="yes" data-loaded-ms="[0-9]*"' "$dir/dom.html" ||
+    fail "the page's script did not run to its end: $(grep -o '<html[^>]*>' "$dir/dom.html")"
 }
 
 "$make_batch" "$dir/batch"
@@ -71,7 +72,9 @@ for pair in notes.avi:not-scored empty-room.avi:refused treated-3.mp4:maze-given
   grep -q "data-flags=\"[^\"]*$flag[^\"]*\" data-file=\"$dir/batch/$file\"" "$dir/dom.html" ||
     fail "$file is not flagged $flag"
 done
-expect_count '<img loading="lazy"' 8 "thumbnails (every video but the text file)"
+expect_count '<img class="thumb"' 8 "thumbnails (every video but the text file)"
+grep -q '<img class="thumb" alt="plot" width=[^>]* src="thumbs/control-1.png"' "$dir/dom.html" ||
+  fail "the first row's thumbnail was not loaded"
 grep -q '<th>control</th><th>treated</th><th>(no group)</th>' "$dir/dom.html" || fail "the groups' table"
 expect_count '<svg class="measure"' 5 "group pictures"
 
@@ -82,6 +85,13 @@ expect_count '<tr data-kind=[^>]*hidden' 5 "rows hidden by the clean filter"
 grep -q '>4 of 9 videos shown<' "$dir/dom.html" || fail "the count of rows shown under the clean filter"
 dom "$page" "#kind=refused"
 expect_count '<tr data-kind=[^>]*hidden' 8 "rows hidden by the refused filter"
+
+# Every column, added by the script from the page's data.
+dom "$page" "#every"
+ready
+columns=$(head -n 1 "$dir/out/results.csv" | tr ',' '\n' | wc -l)
+expect_count '<th[^>]*data-name=' $((columns + 2)) "headings with every column"
+expect_count '<td class="t x">1:1</td>' 7 "pixel_aspect cells of the scored videos"
 
 # Sorted by open arm time, highest first: the CSV's order of that column
 # (its 7th; the paths before it hold no comma), the videos without one last.
@@ -95,11 +105,21 @@ got=$(grep -o '<tr data-kind="[^"]*" data-flags="[^"]*" data-file="[^"]*"' "$dir
   sed 's/.*data-file="//; s/"$//' | head -n 5)
 [ "$want" = "$got" ] || fail "sorted by open time: $(echo $got), expected $(echo $want)"
 
+# A click on the third row opens its plot large, the arrow key the next
+# one's: the page with a few lines appended that do what a hand would.
+sed 's|</body>|<script>var r=document.querySelectorAll("#videos tbody tr");r[2].cells[3].click();\
+document.dispatchEvent(new KeyboardEvent("keydown",{key:"ArrowDown"}));</script></body>|' "$page" \
+  >"$dir/out/report/clicked.html"
+dom "$dir/out/report/clicked.html"
+grep -q '<div id="big" role="dialog" aria-label="plot" class="open"><img alt="plot" src="plots/treated-1.png">' \
+  "$dir/dom.html" || fail "a row's click and the arrow key do not open the next plot: $(grep -o '<div id="big".\{0,160\}' "$dir/dom.html")"
+browse --window-size=1400,1000 --screenshot="$shots/report-plot.png" "file://$dir/out/report/clicked.html" >/dev/null
+
 if grep -E 'CONSOLE.*(Uncaught|Error)' "$dir/browser.log"; then fail "the page's script failed"; fi
 
 browse --window-size=1400,1000 --screenshot="$shots/report.png" "file://$page" >/dev/null
 browse --window-size=1400,2600 --screenshot="$shots/report-whole.png" "file://$page" >/dev/null
-for shot in report report-whole; do
+for shot in report report-whole report-plot; do
   [ -s "$shots/$shot.png" ] || fail "no screenshot $shot.png"
   colours=$(identify -format %k "$shots/$shot.png" 2>/dev/null || echo 0)
   [ "$colours" -gt 50 ] || fail "$shot.png is empty: $colours colours"
