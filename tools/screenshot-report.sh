@@ -14,6 +14,6 @@ cd "$folder"
 "$build/tools/verdaxel-make-report-batch" batch
 "$build/cli/verdaxel-score" -q --settings batch/settings.csv --csv results.csv --report report || true
 chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir="$folder/profile" \
-  --hide-scrollbars --window-size=1280,1500 --screenshot="$out" "file://$folder/report/index.html" \
+  --hide-scrollbars --window-size=1400,2200 --screenshot="$out" "file://$folder/report/index.html" \
   2>/dev/null
 echo "wrote $out"
