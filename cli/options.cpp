@@ -257,6 +257,11 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options) {
   if (options->resume && options->json) {
     return usageError("--resume writes only the CSV; leave out --json");
   }
+  if (!options->reportDir.empty() && options->shardCount > 0) {
+    return usageError(
+        "--report with --shard would write one shard's page; join the shards' CSVs and give "
+        "the joined CSV to verdaxel-report");
+  }
   if (!options->reportDir.empty() && options->plotDir.empty()) {
     options->plotDir = (std::filesystem::path(options->reportDir) / "plots").string();
   }

@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
 # Run by scripts/check-fresh inside a bare Debian 12 root, with the package
 # and the sample video in /tmp: installs the package as a user would and runs
-# both programs from PATH, the scorer on the sample, the window on a virtual
-# display.
+# the programs from PATH, the scorer on the sample (with its batch report,
+# then the report again from its CSV), the window on a virtual display.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 cd /tmp
 apt-get update -qq
 apt-get install -y -qq ./verdaxel_*.deb >/dev/null
 dpkg -L verdaxel | grep -E '^/usr/(bin|share/man|share/applications|share/icons)/.*[^/]$'
-missing=$(ldd /usr/bin/verdaxel /usr/bin/verdaxel-score | grep 'not found' || true)
+missing=$(ldd /usr/bin/verdaxel /usr/bin/verdaxel-score /usr/bin/verdaxel-report | grep 'not found' || true)
 [ -z "$missing" ] || { echo "libraries the package did not bring:"; echo "$missing"; exit 1; }
 verdaxel-score --version
 verdaxel-score --auto lab-sample.mp4 | tee table.txt
 awk '$NF == "Status" { header = NR; next }
      header && NR == header + 1 { ok = ($NF == "ok") }
      END { exit !ok }' table.txt || { echo "verdaxel-score: no row with the status ok"; exit 1; }
+verdaxel-score -q lab-sample.mp4 --csv results.csv --report report
+verdaxel-report results.csv report-again
+for page in report/index.html report-again/index.html; do
+  grep -q '<tr data-kind="ok"' "$page" || { echo "$page: no row of the sample scored ok"; exit 1; }
+done
+[ -s report/thumbs/lab-sample.png ] || { echo "the report has no thumbnail of the sample's plot"; exit 1; }
+echo "verdaxel-score --report and verdaxel-report: the sample's page written"
 
 # The window. The X server and xdotool are installed only now, so that they
 # cannot bring in a library the package should have asked for.

@@ -172,6 +172,7 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
       {{"--shard", "1/3/4", "a.avi"}, "--shard: expected I/N"},
       {{"--resume", "a.avi"}, "--resume continues the CSV file of --csv FILE; give one"},
       {{"--resume", "--csv", "-", "a.avi"}, "--resume continues the CSV file of --csv FILE"},
+      {{"--report", "r", "--shard", "0/2", "a.avi"}, "--report with --shard would write one shard's page"},
       {{"--resume", "--csv", "o.csv", "--json", "a.avi"}, "--resume writes only the CSV; leave out --json"},
   };
   for (const Case& c : cases) {

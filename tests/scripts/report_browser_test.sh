@@ -5,16 +5,17 @@
 # file system by headless Chromium. Checked in the DOM the browser made,
 # after its script ran: a row per video, the flags where the batch made
 # them happen, the filters and the sort given in the page's address, no
-# script error; a screenshot that is not empty. Then a batch where every
-# video failed.
+# script error; a screenshot that is not empty. verdaxel-report over the
+# CSV then writes the same page. Then a batch where every video failed.
 #
-#   report_browser_test.sh VERDAXEL-SCORE MAKE-REPORT-BATCH
+#   report_browser_test.sh VERDAXEL-SCORE MAKE-REPORT-BATCH VERDAXEL-REPORT
 #
 # VERDAXEL_SHOTS=DIR keeps the screenshots there. Exits 77 (skipped) when
 # Chromium is not installed (scripts/install-deps installs it).
 set -euo pipefail
 scorer=$1
 make_batch=$2
+report=$3
 
 browser=$(command -v chromium || command -v chromium-browser || true)
 if [ -z "$browser" ]; then
@@ -124,6 +125,12 @@ for shot in report report-whole report-plot; do
   colours=$(identify -format %k "$shots/$shot.png" 2>/dev/null || echo 0)
   [ "$colours" -gt 50 ] || fail "$shot.png is empty: $colours colours"
 done
+
+# verdaxel-report over the CSV writes the same page again, keeping the
+# thumbnails the batch drew.
+cp "$page" "$dir/first.html"
+"$report" "$dir/out/results.csv" "$dir/out/report" 2>>"$dir/score.log" || fail "verdaxel-report failed"
+cmp -s "$page" "$dir/first.html" || fail "verdaxel-report wrote another page than the batch's"
 
 # Every video failed: a page that says so.
 printf 'file,group\nnotes.avi,a\nempty-room.avi,b\n' >"$dir/batch/failed.csv"
