@@ -195,6 +195,7 @@ TEST(HtmlReportTest, ThePageAndThumbnailsAreWrittenIntoTheFolder) {
   result.frame.assign(160 * 120 * 3, 90);
   std::string error;
   ASSERT_TRUE(writePlot(plot.string(), result, &error)) << error;
+  releasePlotCaches();  // as a batch does once its plots are drawn
   writeAll((dir / "plots" / "broken.png").string(), "not a picture");
   const SummaryRows rows(header, {rowOf(header, {{"plot", plot.string()}}),
                                   rowOf(header, {{"plot", (dir / "missing.png").string()}}),
