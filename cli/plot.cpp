@@ -454,7 +454,7 @@ bool writePng(cairo_surface_t* surface, const std::string& path, std::string* er
   };
   const cairo_status_t status = cairo_surface_write_to_png_stream(surface, append, &file);
   if (status != CAIRO_STATUS_SUCCESS) {
-    *error = "cannot write " + file.tempPath() + ": " + cairo_status_to_string(status);
+    *error = "cannot write " + path + ": " + cairo_status_to_string(status);
     return false;
   }
   if (!file.commit()) {

@@ -133,7 +133,7 @@ bool SafeFile::open(const std::string& path) {
   tempPath_ = temporaryPathFor(path);
   file_ = createTemporary(tempPath_);
   if (file_ == nullptr) {
-    error_ = systemError("cannot create", tempPath_);
+    error_ = systemError("cannot create", path_);
     tempPath_.clear();  // not ours to remove
     return false;
   }
@@ -146,14 +146,14 @@ void SafeFile::write(const char* data, size_t size) {
   if (file_ == nullptr || failed_) return;
   if (std::fwrite(data, 1, size, file_) != size) {
     failed_ = true;
-    error_ = systemError("cannot write", tempPath_);
+    error_ = systemError("cannot write", path_);
   }
 }
 
 void SafeFile::flush() {
   if (file_ != nullptr && !failed_ && std::fflush(file_) != 0) {
     failed_ = true;
-    error_ = systemError("cannot write", tempPath_);
+    error_ = systemError("cannot write", path_);
   }
 }
 
@@ -163,10 +163,10 @@ bool SafeFile::commit() {
     return false;
   }
   const bool flushed = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-  if (!failed_ && !flushed) error_ = systemError("cannot write", tempPath_);
+  if (!failed_ && !flushed) error_ = systemError("cannot write", path_);
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!failed_ && flushed && !closed) error_ = systemError("cannot close", tempPath_);
+  if (!failed_ && flushed && !closed) error_ = systemError("cannot close", path_);
   if (failed_ || !flushed || !closed) {
     discard();
     return false;

@@ -16,6 +16,7 @@ class SafeFile {
   ~SafeFile();
 
   // Creates the temporary file for path. False, with error set, on failure.
+  // Errors name path, the file the user asked for, not the temporary one.
   bool open(const std::string& path);
   // Appends text; a failure is remembered and reported by commit.
   void write(const std::string& text) { write(text.data(), text.size()); }

@@ -1,6 +1,7 @@
 #include "cli/score_video.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -27,12 +28,60 @@ std::string withReason(const std::string& what, const std::string& why) {
 const char* const kOutOfMemory = "out of memory";
 const char* const kCannotOpen = "cannot open the video";
 
-// A short reason for a failed open, from the detector's result code and
-// its words for the failure.
-std::string openFailure(int32_t code, const std::string& why) {
+// Whether the file at path is an MP4 or QuickTime file (its first box is
+// "ftyp") whose top-level boxes hold no "moov", the index of its frames:
+// what a recording or a copy cut short leaves, since the index is written
+// last.
+bool mp4IndexMissing(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bool first = true;
+  bool missing = false;
+  for (int box = 0; box < 10000; ++box) {
+    unsigned char head[16];
+    if (std::fread(head, 1, 8, file) != 8) {
+      missing = !first;  // the boxes ended without the index
+      break;
+    }
+    const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+    if (first && type != "ftyp") break;
+    first = false;
+    if (type == "moov") break;
+    uint64_t size = 0;
+    for (int i = 0; i < 4; ++i) size = size << 8 | head[i];
+    uint64_t header = 8;
+    if (size == 1) {  // a 64-bit size follows
+      if (std::fread(head + 8, 1, 8, file) != 8) {
+        missing = true;
+        break;
+      }
+      size = 0;
+      for (int i = 8; i < 16; ++i) size = size << 8 | head[i];
+      header = 16;
+    }
+    // Size 0: the box runs to the end of the file; so does a box cut short.
+    const uint64_t skip = size - header;
+    if (size == 0 || size < header ||
+        std::fseek(file, static_cast<long>(std::min<uint64_t>(skip, LONG_MAX)), SEEK_CUR) != 0) {
+      missing = true;
+      break;
+    }
+  }
+  std::fclose(file);
+  return missing;
+}
+
+// A short reason for a failed open of the file at path, from the
+// detector's result code and its words for the failure.
+std::string openFailure(const std::string& path, int32_t code, const std::string& why) {
   switch (code) {
     case E_FILE_NOT_FOUND: return withReason("file not found", why);
-    case VFW_E_INVALID_FILE_FORMAT: return withReason("not a video", why);
+    case VFW_E_INVALID_FILE_FORMAT:
+      if (mp4IndexMissing(path)) {
+        return "incomplete file: its index (moov) is missing, as a recording or a copy cut short "
+               "leaves it";
+      }
+      return withReason("not a video", why);
     case VX_E_NOT_VIDEO: return withReason("no video stream", why);
     case VX_E_DECODE: return withReason("cannot decode the video", why);
     case E_OUTOFMEMORY: return withReason(kOutOfMemory, why);
@@ -328,7 +377,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   double position = 0;
   tracker.openVideo(path.c_str(), options.excludeBox);
   if (tracker.mediaDet == nullptr || tracker.hr < 0) {
-    result.error = openFailure(tracker.hr, tracker.failureReason);
+    result.error = openFailure(path, tracker.hr, tracker.failureReason);
     return result;
   }
   result.width = tracker.width;

@@ -226,7 +226,7 @@ VideoSetting wholeOrAutoSetting(const char* name, long min, long max, Field fiel
       return true;
     }
     if (!parseWholeValue(text, o, problem)) {
-      *problem += " or 'auto'";
+      *problem = wholeProblem(min, max, text, "'auto'");
       return false;
     }
     autoField(*o) = false;
@@ -677,10 +677,12 @@ bool parseWhole(const std::string& text, long min, long max, long* out) {
 
 std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
 
-std::string wholeProblem(long min, long max, const std::string& text) {
+std::string wholeProblem(long min, long max, const std::string& text,
+                         const std::string& alternative) {
   const char* what = !text.empty() && text[0] == '-' ? "negative numbers are not allowed; " : "";
   return std::string(what) + "expected a whole number from " + std::to_string(min) + " to " +
-         std::to_string(max) + ", got " + inQuotes(text);
+         std::to_string(max) + (alternative.empty() ? "" : " or " + alternative) + ", got " +
+         inQuotes(text);
 }
 
 std::string plainNumber(double value) {

@@ -89,8 +89,10 @@ std::string mazeGivenText(const ScoreOptions& options);
 // A whole number from min to max in decimal digits only: no sign, space,
 // fraction or exponent.
 bool parseWhole(const std::string& text, long min, long max, long* out);
-// What is wrong with text as a whole number from min to max.
-std::string wholeProblem(long min, long max, const std::string& text);
+// What is wrong with text as a whole number from min to max, or the
+// alternative (such as "'auto'") where one is taken.
+std::string wholeProblem(long min, long max, const std::string& text,
+                         const std::string& alternative = std::string());
 // text in single quotes, for messages.
 std::string inQuotes(const std::string& text);
 // A number in decimals, without an exponent (as the settings read it), as

@@ -75,7 +75,9 @@ TEST_F(ScorerOutputTest, SafeFileAppearsOnlyWhenCommitted) {
 TEST_F(ScorerOutputTest, SafeFileInMissingFolderFails) {
   SafeFile file;
   EXPECT_FALSE(file.open(path("no/such/folder/x.csv")));
-  EXPECT_NE(file.error().find("cannot create"), std::string::npos);
+  // The message names the file asked for, not the temporary one.
+  EXPECT_EQ(file.error().rfind("cannot create " + path("no/such/folder/x.csv") + ": ", 0), 0u)
+      << file.error();
   EXPECT_FALSE(file.commit());
 }
 

@@ -130,6 +130,8 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
       {{"--y0", "1e3", "a.avi"}, "--y0"},
       {{"--r", "99999999999999999999", "a.avi"}, "--r"},
       {{"--pixel-threshold", "256", "a.avi"}, "from 0 to 255"},
+      {{"--pixel-threshold", "abc", "a.avi"},
+       "--pixel-threshold: expected a whole number from 0 to 255 or 'auto', got 'abc'"},
       {{"--ratio-threshold", "101", "a.avi"}, "from 0 to 100"},
       {{"--pixel-count-threshold", "-1", "a.avi"}, "negative"},
       {{"--exclude", "1,2,3", "a.avi"}, "four whole numbers"},

@@ -325,6 +325,8 @@ TEST_F(ScorerScoringTest, FailuresSayWhy) {
     std::string status;  // a trailing "*": any words after it, but some
   } const cases[] = {
       {path("notes.txt"), "not a video: Invalid data found when processing input"},
+      {videos + "truncated.mp4",
+       "incomplete file: its index (moov) is missing, as a recording or a copy cut short leaves it"},
       {path("empty.avi"), "not a video: the file is empty"},
       {path("header-only.wmv"), "not a video: *"},
       {path("unknown-codec.avi"), "not a video: no decoder for codec ZZZZ"},
