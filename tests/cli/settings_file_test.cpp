@@ -246,7 +246,7 @@ TEST_F(ScorerSettingsTest, UnusableFilesNameFileRowAndColumn) {
       {"a fraction", "file,x0\nday1/a.avi,12.5\n",
        ", row 2, column x0: expected a whole number from 0 to 16384, got '12.5'"},
       {"a threshold out of range", "file,pixel_threshold\nday1/a.avi,256\n",
-       ", row 2, column pixel_threshold: expected a whole number from 0 to 255, got '256'"},
+       ", row 2, column pixel_threshold: expected a whole number from 0 to 255 or 'auto', got '256'"},
       {"a box of three", "file,exclude\nday1/a.avi,\"1,2,3\"\n",
        ", row 2, column exclude: expected four whole numbers X0,Y0,W,H"},
       {"seconds", "file,background_at\nday1/a.avi,soon\n",

@@ -127,10 +127,14 @@ for shot in report report-whole report-plot; do
 done
 
 # verdaxel-report over the CSV writes the same page again, keeping the
-# thumbnails the batch drew.
+# thumbnails the batch drew; only the line naming the program's version
+# may differ (the two programs of a build partly remade).
 cp "$page" "$dir/first.html"
 "$report" "$dir/out/results.csv" "$dir/out/report" 2>>"$dir/score.log" || fail "verdaxel-report failed"
-cmp -s "$page" "$dir/first.html" || fail "verdaxel-report wrote another page than the batch's"
+version='^<div class="sub">[0-9]* videos · '
+cmp -s <(grep -v "$version" "$page") <(grep -v "$version" "$dir/first.html") ||
+  fail "verdaxel-report wrote another page than the batch's"
+[ "$(grep -c "$version" "$page")" -eq 1 ] || fail "the page's version line is not where the test looks"
 
 # Every video failed: a page that says so.
 printf 'file,group\nnotes.avi,a\nempty-room.avi,b\n' >"$dir/batch/failed.csv"
