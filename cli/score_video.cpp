@@ -385,7 +385,10 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   result.pixelAspectNum = tracker.pixelAspectNum;
   result.pixelAspectDen = tracker.pixelAspectDen;
   result.streamLength = tracker.streamLength;
-  if (!options.searchesMaze() && centreOutside(tracker, settings, &result.error)) return result;
+  if (!options.searchesMaze() && !options.mazeOnly &&
+      centreOutside(tracker, settings, &result.error)) {
+    return result;
+  }
   FramesEnd frames;
   if (!processFrame(tracker, settings, position)) {
     result.error = withReason("cannot read the first frame", tracker.failureReason);
@@ -499,8 +502,9 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
           std::ceil(*std::max_element(maze.armLength, maze.armLength + kRegionCount - 1));
     }
     result.mazeFound = true;
-    if (centreOutside(tracker, settings, &result.error)) return result;
+    if (!options.mazeOnly && centreOutside(tracker, settings, &result.error)) return result;
   }
+  if (options.mazeOnly) return result;
 
   // The animal against the background, where it can be counted; with a
   // median background, measured also where every value is given, to find

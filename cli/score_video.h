@@ -95,6 +95,11 @@ struct ScoreOptions {
   // Keep a copy of the background frame, or the first frame without one
   // (for plots).
   bool keepFrame = false;
+  // Stop once the maze is placed or searched for (with the background, the
+  // picture kept with keepFrame, and the finder's answer in the result),
+  // for marking the maze by eye: nothing is scored, and a centre outside
+  // the picture is no error.
+  bool mazeOnly = false;
 
   // The maze finder runs: the maze is to be found and is not wholly given.
   bool searchesMaze() const {
