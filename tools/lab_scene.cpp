@@ -291,6 +291,9 @@ std::string labSceneProblem(const LabScene& s) {
   if (s.storedWidth != 0 &&
       !(s.storedWidth % 2 == 0 && 2 * s.storedWidth >= s.width && s.storedWidth <= 2 * s.width))
     return problem("stored width must be even, half to twice the width", s.storedWidth);
+  if (!(std::fabs(s.cameraShiftX) < s.width / 2.0) || !(std::fabs(s.cameraShiftY) < s.height / 2.0))
+    return "camera shift of half the picture or more";
+  if (!(std::fabs(s.cameraTurn) <= 45)) return problem("camera turn past 45 degrees", s.cameraTurn);
   return {};
 }
 
@@ -922,6 +925,15 @@ bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* tru
                                                           : 26;
   if (truth != nullptr) {
     *truth = painter.truth();
+    const auto moved = [&](double& x, double& y) {
+      cameraMovedPoint(x, y, scene.width, scene.height, scene.cameraShiftX, scene.cameraShiftY,
+                       scene.cameraTurn);
+    };
+    moved(truth->x0, truth->y0);
+    truth->angle += scene.cameraTurn;
+    if (truth->angle > 90) truth->angle -= 180;
+    if (!(truth->angle > -90)) truth->angle += 180;
+    for (LabStep& step : truth->steps) moved(step.x, step.y);
     truth->x0 += bar;
     for (LabStep& step : truth->steps) step.x += bar;
   }
@@ -942,11 +954,58 @@ bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* tru
           std::fill(row + 3 * (bar + scene.width), row + 3 * fullWidth, uint8_t{0});
         }
         painter.paintFrame(frame, rgb + 3 * bar, stride);
+        moveLikeACamera(rgb + 3 * bar, stride, scene.width, spec.height, scene.cameraShiftX,
+                        scene.cameraShiftY, scene.cameraTurn);
         if (scene.timeStamp) paintTimeStamp(scene, static_cast<double>(frame) / scene.fps, rgb, stride);
         if (scene.gray) toGrayLevels(rgb, fullWidth, spec.height, stride);
         if (!full.empty()) squeezeRows(full.data(), fullWidth, spec.height, out, outStride, storedWidth);
       },
       error);
+}
+
+void cameraMovedPoint(double& x, double& y, int width, int height, double dx, double dy,
+                      double turn, double zoom) {
+  const double a = turn * kPi / 180, cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
+  const double px = zoom * (x - cx), py = zoom * (y - cy);
+  x = cx + std::cos(a) * px - std::sin(a) * py + dx;
+  y = cy + std::sin(a) * px + std::cos(a) * py + dy;
+}
+
+void moveLikeACamera(uint8_t* rgb, int stride, int width, int height, double dx, double dy,
+                     double turn, double zoom) {
+  if (dx == 0 && dy == 0 && turn == 0 && zoom == 1) return;
+  std::vector<uint8_t> copy(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  for (int y = 0; y < height; ++y) {
+    std::copy(rgb + static_cast<ptrdiff_t>(y) * stride,
+              rgb + static_cast<ptrdiff_t>(y) * stride + 3 * width,
+              copy.begin() + static_cast<ptrdiff_t>(y) * 3 * width);
+  }
+  const double a = turn * kPi / 180, c = std::cos(a), s = std::sin(a);
+  const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
+  const auto mirrored = [](double v, double last) {
+    if (v < 0) v = -v;
+    if (v > last) v = 2 * last - v;
+    return std::clamp(v, 0.0, last);
+  };
+  for (int y = 0; y < height; ++y) {
+    uint8_t* out = rgb + static_cast<ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      // The scene point shown here: the move undone.
+      const double qx = (x - cx - dx) / zoom, qy = (y - cy - dy) / zoom;
+      const double sx = mirrored(cx + c * qx + s * qy, width - 1.0);
+      const double sy = mirrored(cy - s * qx + c * qy, height - 1.0);
+      const int ix = std::min(static_cast<int>(sx), width - 2);
+      const int iy = std::min(static_cast<int>(sy), height - 2);
+      const double ax = sx - ix, ay = sy - iy;
+      const uint8_t* p = copy.data() + (static_cast<size_t>(iy) * width + ix) * 3;
+      const uint8_t* below = p + static_cast<size_t>(width) * 3;
+      for (int k = 0; k < 3; ++k) {
+        const double v = (p[k] * (1 - ax) + p[3 + k] * ax) * (1 - ay) +
+                         (below[k] * (1 - ax) + below[3 + k] * ax) * ay;
+        out[3 * x + k] = static_cast<uint8_t>(std::lround(v));
+      }
+    }
+  }
 }
 
 void bendLikeALens(std::vector<uint8_t>& picture, int width, int height, int channels, double k) {

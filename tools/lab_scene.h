@@ -117,6 +117,14 @@ struct LabScene {
   // that pixel aspect): an old capture card's non-square pixels. The truth
   // is the frame's at its full width. 0: width, square pixels.
   int storedWidth = 0;
+  // The camera moved since the setup was marked: the whole picture the
+  // painter paints is shifted by (cameraShiftX, cameraShiftY) pixels and
+  // turned by cameraTurn degrees (clockwise) about its centre, the scene
+  // beyond its edges mirrored in; the truth moves with it. The time stamp
+  // stays where the camera burns it.
+  double cameraShiftX = 0;
+  double cameraShiftY = 0;
+  double cameraTurn = 0;
 };
 
 // The box the time stamp covers in the video written: x, y, width, height,
@@ -204,5 +212,14 @@ bool writeLabScene(const std::string& path, const LabScene& scene, LabTruth* tru
 // d from the picture's centre, in half-diagonals, shows what lay at
 // d (1 + k d^2). Sampled bilinearly.
 void bendLikeALens(std::vector<uint8_t>& picture, int width, int height, int channels, double k);
+// A top-down RGB24 picture as a camera that moved by (dx, dy) pixels and
+// turned by turn degrees clockwise about the picture's centre shows it,
+// sampled bilinearly, the scene beyond the edges mirrored in; and where it
+// shows picture point (x, y).
+// A zoom scales it about the centre too.
+void moveLikeACamera(uint8_t* rgb, int stride, int width, int height, double dx, double dy,
+                     double turn, double zoom = 1);
+void cameraMovedPoint(double& x, double& y, int width, int height, double dx, double dy,
+                      double turn, double zoom = 1);
 // Where that lens shows picture point (x, y).
 void bentPoint(double& x, double& y, int width, int height, double k);
