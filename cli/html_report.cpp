@@ -89,10 +89,10 @@ std::vector<ReportFlag> makeFlags() {
        "once it is whole",
        notScored},
       {"refused", "refused",
-       "the scorer would not guess: no maze found, no animal found or tracking unsure, with the "
-       "reason in the status",
-       "open the plot; give the maze by hand (x0, y0, r, angle in a settings file) or the "
-       "thresholds, and score it again",
+       "the scorer would not guess: no maze found, no animal found, tracking unsure or camera "
+       "moved, with the reason in the status",
+       "open the plot; mark the maze with verdaxel-mark (or give x0, y0, r, angle in a settings "
+       "file) or give the thresholds, and score it again",
        refused},
       {"maze-unsure", "maze unsure",
        "the maze was found with a confidence under " + fixed(b.mazeConfidence, 1) +
@@ -556,7 +556,8 @@ StatusKind statusKind(const std::string& status) {
   if (startsWith(status, "truncated: ")) return StatusKind::kTruncated;
   if (startsWith(status, "short: ")) return StatusKind::kShort;
   if (startsWith(status, "no background: ")) return StatusKind::kNoBackground;
-  for (const char* refusal : {"no maze found: ", "no animal found: ", "tracking unsure: "}) {
+  for (const char* refusal :
+       {"no maze found: ", "no animal found: ", "tracking unsure: ", "camera moved: "}) {
     if (startsWith(status, refusal)) return StatusKind::kRefused;
   }
   return StatusKind::kFailed;

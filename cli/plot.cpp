@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -252,15 +253,31 @@ void addMazeLines(const VideoResult& result, std::vector<std::string>* lines) {
   const AnalysisSettings& b = result.scoredWith.settings;
   // Where the values came from: found, given by hand, or both.
   const std::string given = mazeGivenText(result.scoredWith);
-  const std::string from = !result.mazeFound ? (given == "none" ? "" : " (given)")
-                           : given == "none" ? " (found)"
-                                             : " (found; " + given + " given)";
+  const ScoreOptions& o = result.scoredWith;
+  const bool placed = (o.mazeGiven & kMazePlaced) == kMazePlaced;
+  const std::string from = result.mazeFound
+                               ? (given == "none" ? " (found)" : " (found; " + given + " given)")
+                           : placed          ? " (marked)"
+                           : given == "none" ? ""
+                                             : " (given)";
   std::snprintf(text, sizeof text, "Maze X0 %d, Y0 %d, R %d%s", truncateValue(b.boundaryX0),
                 truncateValue(b.boundaryY0), truncateValue(b.boundaryR), from.c_str());
   lines->push_back(text);
   if (result.mazeFound) {
     std::snprintf(text, sizeof text, "Maze confidence %.2f (%s)", result.maze.confidence,
                   pairRuleName(result.maze.closedBy));
+    lines->push_back(text);
+  }
+  // A marked maze that followed the camera: how far it moved.
+  if (o.followsCamera() && result.camera.aligned) {
+    const CameraMove& c = result.camera;
+    const auto tenths = [](double v) { return std::round(10 * v) / 10 + 0.0; };
+    if (c.moved) {
+      std::snprintf(text, sizeof text, "Followed camera: %.1f, %.1f px, %.1f deg", tenths(c.dx),
+                    tenths(c.dy), tenths(c.turn));
+    } else {
+      std::snprintf(text, sizeof text, "Followed camera: it had not moved");
+    }
     lines->push_back(text);
   }
   if (b.angle != 0 || b.skew != 0) {
@@ -308,8 +325,13 @@ std::vector<std::string> wrapped(cairo_t* cr, const std::string& text, double wi
 // What to give by hand, by the kind of failure; empty where nothing helps.
 const char* failureHint(const std::string& status) {
   if (status.rfind("no maze found", 0) == 0) {
-    return "The picture is the one the maze was searched in. Give the maze by hand: --x0, "
-           "--y0 and --r in pixels of this frame (from its top left corner), and --angle.";
+    return "The picture is the one the maze was searched in. Mark the maze on it with "
+           "verdaxel-mark, or give it by hand: --x0, --y0 and --r in pixels of this frame (from "
+           "its top left corner), and --angle.";
+  }
+  if (status.rfind("camera moved", 0) == 0) {
+    return "The picture is this video's view. Mark the maze on it again with verdaxel-mark: "
+           "the camera moved too far, or the scene changed, to follow the maze marked before.";
   }
   if (status.rfind("no animal found", 0) == 0) {
     return "Give --pixel-threshold and --pixel-count-threshold by hand, and --animal bright or "
@@ -560,6 +582,84 @@ bool writeThumbnail(const std::string& picture, const std::string& path, int wid
     return false;
   }
   return writeScaled(source.get(), path, width, height, outWidth, outHeight, error);
+}
+
+bool writePicture(const std::string& path, const uint8_t* rgb, int width, int height,
+                  std::string* error) {
+  if (rgb == nullptr || width <= 0 || height <= 0 || width > 32767 || height > 32767) {
+    *error = "cannot write " + path + ": an empty picture";
+    return false;
+  }
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    *error = "cannot write " + path + ": no memory for the picture";
+    return false;
+  }
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  unsigned char* data = cairo_image_surface_get_data(surface.get());
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    const uint8_t* in = rgb + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
+    for (int x = 0; x < width; ++x) {
+      row[x] = (uint32_t{in[3 * x]} << 16) | (uint32_t{in[3 * x + 1]} << 8) | in[3 * x + 2];
+    }
+  }
+  cairo_surface_mark_dirty(surface.get());
+  return writePng(surface.get(), path, error);
+}
+
+bool readGrayPicture(const std::string& path, int* width, int* height, std::vector<uint8_t>* gray,
+                     std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    *error = "no such picture";
+    return false;
+  }
+  // Cairo answers "out of memory" for a file that is no PNG: the signature
+  // is read first.
+  char signature[8] = {};
+  std::ifstream(path, std::ios::binary).read(signature, sizeof signature);
+  if (std::string(signature, sizeof signature) != std::string("\x89PNG\r\n\x1a\n", 8)) {
+    *error = "not a PNG picture";
+    return false;
+  }
+  Surface source(cairo_image_surface_create_from_png(path.c_str()));
+  const cairo_status_t status = cairo_surface_status(source.get());
+  if (status != CAIRO_STATUS_SUCCESS) {
+    *error = status == CAIRO_STATUS_READ_ERROR || status == CAIRO_STATUS_PNG_ERROR
+                 ? std::string("not a PNG picture")
+                 : std::string("cannot be read: ") + cairo_status_to_string(status);
+    return false;
+  }
+  // Cairo keeps the pixels as native-endian 32-bit words: alpha, red,
+  // green, blue from the highest byte; A8 and A1 pictures are left out.
+  const cairo_format_t format = cairo_image_surface_get_format(source.get());
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) {
+    *error = "not a picture in colour or gray levels";
+    return false;
+  }
+  cairo_surface_flush(source.get());
+  const int w = cairo_image_surface_get_width(source.get());
+  const int h = cairo_image_surface_get_height(source.get());
+  const int stride = cairo_image_surface_get_stride(source.get());
+  const unsigned char* data = cairo_image_surface_get_data(source.get());
+  if (data == nullptr || w <= 0 || h <= 0 || stride < 4 * w) {
+    *error = "an empty picture";
+    return false;
+  }
+  gray->assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = row[x];
+      const uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+      (*gray)[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+          static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
+    }
+  }
+  *width = w;
+  *height = h;
+  return true;
 }
 
 void releasePlotCaches() {

@@ -29,6 +29,24 @@ ordered_json percent(double part, double whole) {
   return whole > 0 ? tenths(100.0 * part / whole) : ordered_json(nullptr);
 }
 
+// "found", "marked", "marked and followed", "given" or "default": where
+// the maze a video was scored with came from.
+std::string mazeFromText(const VideoResult& r) {
+  const ScoreOptions& o = r.scoredWith;
+  if (o.searchesMaze()) return r.mazeFound ? "found" : "";
+  if (o.followsCamera()) return "marked and followed";
+  if ((o.mazeGiven & kMazePlaced) == kMazePlaced) return "marked";
+  return o.mazeGiven != 0 ? "given" : "default";
+}
+
+// A value of the camera's move, rounded to 1 / scale: given where the fit
+// converged (a move past the limits too), null elsewhere.
+ordered_json cameraValue(const VideoResult& r, double value, double scale) {
+  if (!r.scoredWith.followsCamera() || !r.camera.fitted) return ordered_json(nullptr);
+  const double rounded = std::round(value * scale) / scale;
+  return ordered_json(rounded == 0 ? 0.0 : rounded);
+}
+
 // A column of the results.
 struct ResultColumn {
   const char* name;     // in the CSV header and as JSON key
@@ -242,6 +260,30 @@ const ResultColumn kUsedColumns[] = {
                               : ordered_json(nullptr);
      },
      true, 2},
+    // Where the maze came from, and how a camera that moved since it was
+    // marked moved it.
+    {"maze_from", "Maze from", "",
+     "found (by the maze finder), marked (x0, y0, r and angle given), marked and followed (and "
+     "moved with the camera, --maze-picture), given (some of them given) or default",
+     [](const VideoResult& r) { return ordered_json(mazeFromText(r)); }, false, 1, false},
+    {"maze_marked", "Maze marked", "",
+     "with --maze-picture: the maze as marked, before it moved with the camera: x0 y0 r angle "
+     "skew arm_length; empty otherwise",
+     [](const VideoResult& r) {
+       return r.scoredWith.followsCamera() ? ordered_json(mazeValuesText(r.marked))
+                                           : ordered_json(nullptr);
+     },
+     true, 1, false},
+    {"camera_dx", "Camera dx", "px",
+     "with --maze-picture: how far the picture's centre moved across since the maze was marked; "
+     "empty otherwise",
+     [](const VideoResult& r) { return cameraValue(r, r.camera.dx, 10); }, true, 1, false},
+    {"camera_dy", "Camera dy", "px", "and down",
+     [](const VideoResult& r) { return cameraValue(r, r.camera.dy, 10); }, true, 1, false},
+    {"camera_turn", "Camera turn", "°", "and how far the picture turned, clockwise",
+     [](const VideoResult& r) { return cameraValue(r, r.camera.turn, 100); }, true, 2, false},
+    {"camera_scale", "Camera scale", "", "and how much it grew",
+     [](const VideoResult& r) { return cameraValue(r, r.camera.scale, 1000); }, true, 3, false},
     // The plot file drawn of the video (--plot), for a video that failed
     // once its picture was read too; null where none was drawn.
     {"plot", "Plot", "", "the plot file drawn of the video (--plot); empty for none",

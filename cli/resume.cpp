@@ -76,8 +76,17 @@ std::string settingDifference(const VideoTask& task, const std::vector<std::stri
         !settings[k].givenIn(task.scoring)) {
       continue;
     }
+    // And the maze moved with the camera; the maze as marked is compared below.
+    if (settings[k].mazeValue != 0 && task.scoring.followsCamera()) continue;
     const std::string& earlier = row[statusColumn() + 1 + k];
     if (earlier != values[k]) return std::string(settings[k].name) + " " + values[k] + ", was " + earlier;
+  }
+  if (task.scoring.followsCamera()) {
+    static const size_t markedColumn = columnNamed("maze_marked");
+    const std::string marked = mazeValuesText(task.scoring.settings);
+    if (markedColumn < row.size() && row[markedColumn] != marked) {
+      return "maze_marked " + marked + ", was " + row[markedColumn];
+    }
   }
   // Which of the maze's values were given, of which the cells do not tell.
   static const size_t givenColumn = columnNamed("maze_given");

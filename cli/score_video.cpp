@@ -13,6 +13,8 @@
 #include "analysis/maze_layout.h"
 #include "analysis/pipeline.h"
 #include "analysis/truncate.h"
+#include "cli/plot.h"
+#include "cli/video_settings.h"
 #include "video/result_codes.h"
 
 namespace {
@@ -231,6 +233,17 @@ std::vector<uint8_t> grayPicture(const uint8_t* gray, int64_t pixels) {
   return rgb;
 }
 
+// A top-down RGB picture's gray levels.
+std::vector<uint8_t> grayLevels(const uint8_t* rgb, int64_t pixels) {
+  std::vector<uint8_t> gray(static_cast<size_t>(pixels));
+  for (int64_t i = 0; i < pixels; ++i) {
+    const uint8_t* p = rgb + 3 * i;
+    gray[static_cast<size_t>(i)] =
+        static_cast<uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000);
+  }
+  return gray;
+}
+
 // Automatic thresholds answer for what they let through. A tracked animal
 // passes the centre between arms, so arm-to-arm leaps (VideoResult::armLeaps)
 // are rare in its steps; where the thresholds let noise (grain in dim light)
@@ -359,6 +372,12 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   result.scoredWith = settledOptions(options);
   result.error = fileProblem(path);
   if (!result.ok()) return result;
+  if (options.followsCamera() && (options.mazeGiven & kMazePlaced) != kMazePlaced) {
+    result.error =
+        "a maze picture is given without the maze marked on it: give x0, y0, r and angle with it "
+        "(verdaxel-mark writes all of them)";
+    return result;
+  }
   if (options.measuresAnimal() && !options.settings.removeBackground) {
     result.error =
         "cannot measure the animal: it is measured against the background, whose removal is "
@@ -372,6 +391,7 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   tracker.measureCentroid = true;  // the animal's place at each step, for its track
   tracker.squarePixels = *result.scoredWith.squarePixels;
   AnalysisSettings& settings = result.scoredWith.settings;
+  if (options.followsCamera()) result.marked = settings;
 
   // As Open File does: position 0, open, process the first frame.
   double position = 0;
@@ -385,9 +405,26 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   result.pixelAspectNum = tracker.pixelAspectNum;
   result.pixelAspectDen = tracker.pixelAspectDen;
   result.streamLength = tracker.streamLength;
-  if (!options.searchesMaze() && !options.mazeOnly &&
+  if (!options.searchesMaze() && !options.mazeOnly && !options.followsCamera() &&
       centreOutside(tracker, settings, &result.error)) {
     return result;
+  }
+  // The picture the maze was marked on, read before the frames are.
+  std::vector<uint8_t> marked;
+  if (options.followsCamera()) {
+    int markedWidth = 0, markedHeight = 0;
+    std::string problem;
+    if (!readGrayPicture(options.mazePicture, &markedWidth, &markedHeight, &marked, &problem)) {
+      result.error = "maze picture " + inQuotes(options.mazePicture) + ": " + problem;
+      return result;
+    }
+    if (markedWidth != tracker.width || markedHeight != tracker.height) {
+      result.error = "maze picture " + inQuotes(options.mazePicture) + " is " +
+                     std::to_string(markedWidth) + "x" + std::to_string(markedHeight) +
+                     ", the video's frames " + std::to_string(tracker.width) + "x" +
+                     std::to_string(tracker.height) + ": not a picture of this camera's view";
+      return result;
+    }
   }
   FramesEnd frames;
   if (!processFrame(tracker, settings, position)) {
@@ -502,6 +539,19 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
           std::ceil(*std::max_element(maze.armLength, maze.armLength + kRegionCount - 1));
     }
     result.mazeFound = true;
+    if (!options.mazeOnly && centreOutside(tracker, settings, &result.error)) return result;
+  } else if (options.followsCamera()) {
+    // The camera's view now against the one the maze was marked on.
+    const std::vector<uint8_t> now = grayLevels(shown, tracker.pixelCount);
+    result.camera =
+        alignCamera(withBoxFilled(marked.data(), tracker.width, tracker.height, blanked).data(),
+                    withBoxFilled(now.data(), tracker.width, tracker.height, blanked).data(),
+                    tracker.width, tracker.height);
+    if (!result.camera.aligned) {
+      result.error = "camera moved: " + result.camera.problem;
+      return result;
+    }
+    followCamera(result.camera, &settings);
     if (!options.mazeOnly && centreOutside(tracker, settings, &result.error)) return result;
   }
   if (options.mazeOnly) return result;

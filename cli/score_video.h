@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/camera_move.h"
 #include "analysis/maze/find.h"
 #include "analysis/recording_run.h"
 #include "analysis/scene_model.h"
@@ -88,6 +89,10 @@ struct ScoreOptions {
   // The video's group, a label the batch report compares by; scoring
   // does not look at it.
   std::string group;
+  // The picture of the camera's view the maze was marked on (a PNG of the
+  // frame's size); empty: none. The video's background is aligned to it and
+  // the maze given moves with the camera (camera_move.h).
+  std::string mazePicture;
   // Keep a StepRecord per recording step (for traces and plots). Adds a
   // pass over the active mask per step for the centroid, and the sums for
   // the centroid in the regions to the region count.
@@ -101,6 +106,8 @@ struct ScoreOptions {
   // the picture is no error.
   bool mazeOnly = false;
 
+  // The maze given follows a camera that moved since it was marked.
+  bool followsCamera() const { return !mazePicture.empty(); }
   // The maze finder runs: the maze is to be found and is not wholly given.
   bool searchesMaze() const {
     return autoMaze && (mazeGiven & kMazePlaced) != kMazePlaced;
@@ -178,6 +185,10 @@ struct VideoResult {
   // autoMaze: the finder's answer, found or not (its confidence, evidence
   // and, when unsure, its best guess); empty before the search.
   MazeFit maze;
+  // followsCamera: how the camera moved since the maze was marked, and the
+  // maze as marked, before it moved with it.
+  CameraMove camera;
+  AnalysisSettings marked;
   RunScores scores;            // the run's outputs; meaningful when error is empty
   int unreadSteps = 0;         // steps whose frame could not be read (counted as nothing)
   int analysedSteps = 0;       // steps whose frame was read and analysed

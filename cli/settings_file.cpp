@@ -1,8 +1,14 @@
 #include "cli/settings_file.h"
 
+#include <glob.h>
+
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
 #include <system_error>
 
 #include "cli/video_settings.h"
@@ -48,6 +54,172 @@ std::string knownColumns() {
   std::string list = "file";
   for (const VideoSetting& setting : videoSettings()) list += std::string(", ") + setting.name;
   return list;
+}
+
+bool isGlob(const std::string& cell) { return cell.find_first_of("*?[") != std::string::npos; }
+
+// text with glob(3)'s pattern characters taken literally.
+std::string globEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// The file names that count as videos in a folder a row names.
+constexpr const char* kVideoExtensions[] = {".avi", ".mp4",  ".m4v",  ".mov",  ".mkv", ".wmv",
+                                            ".asf", ".mpg",  ".mpeg", ".webm", ".flv", ".ts",
+                                            ".mts", ".m2ts", ".3gp",  ".ogv",  ".dv"};
+
+bool isVideoName(const fs::path& name) {
+  const std::string extension = lowered(name.extension().string());
+  for (const char* known : kVideoExtensions) {
+    if (extension == known) return true;
+  }
+  return false;
+}
+
+// How specific a row is, for a video that more rows match: a file named
+// over a glob over a folder; a glob with more of its own letters over one
+// with fewer; a folder deeper down over one above it.
+std::pair<int, size_t> specificity(const SettingsRow& row) {
+  switch (row.match) {
+    case RowMatch::kFile:
+      return {3, 0};
+    case RowMatch::kGlob: {
+      size_t letters = 0;
+      for (char c : row.video) letters += c != '*' && c != '?' && c != '[' && c != ']';
+      return {2, letters};
+    }
+    case RowMatch::kFolder: {
+      const fs::path folder = fs::path(row.video).lexically_normal();
+      return {1, static_cast<size_t>(std::distance(folder.begin(), folder.end()))};
+    }
+  }
+  return {0, 0};
+}
+
+// The videos a glob or folder row matches, sorted; false with *error
+// when it matches none.
+bool matchedVideos(const SettingsRow& row, const std::string& path,
+                   std::vector<std::string>* videos, std::string* error) {
+  std::error_code ec;
+  if (row.match == RowMatch::kGlob) {
+    glob_t found{};
+    const int status = ::glob(row.video.c_str(), 0, nullptr, &found);
+    if (status == 0) {
+      for (size_t i = 0; i < found.gl_pathc; ++i) {
+        if (fs::is_regular_file(found.gl_pathv[i], ec)) videos->push_back(found.gl_pathv[i]);
+      }
+    }
+    globfree(&found);
+  } else {
+    fs::recursive_directory_iterator entries(row.video, ec);
+    for (; !ec && entries != fs::recursive_directory_iterator(); entries.increment(ec)) {
+      if (entries->is_regular_file(ec) && isVideoName(entries->path().filename())) {
+        videos->push_back(entries->path().string());
+      }
+    }
+    std::sort(videos->begin(), videos->end());
+  }
+  if (!videos->empty()) return true;
+  *error = path + ", row " + std::to_string(row.row) + ", column file: " +
+           (row.match == RowMatch::kGlob ? inQuotes(row.video) + " matches no file"
+                                         : "the folder " + inQuotes(row.video) + " holds no video");
+  return false;
+}
+
+// The same video, however its paths are written.
+std::string sameFileKey(const std::string& path) {
+  std::error_code ec;
+  const fs::path canonical = fs::weakly_canonical(path, ec);
+  return ec ? fs::path(path).lexically_normal().string() : canonical.string();
+}
+
+// Turns the rows as written into a row per video: a row naming a file is
+// that video's (a file named twice is scored twice, each with its row); a
+// glob's or a folder's gives the videos it matches that no row names, in
+// the order they sort, and every video it matches the values its own row
+// leaves empty, the most specific row's winning.
+bool resolveRows(const std::vector<SettingsRow>& written, SettingsFile* file, std::string* error) {
+  struct Pattern {
+    const SettingsRow* row;
+    std::vector<std::string> videos;
+    std::vector<std::string> keys;
+  };
+  std::vector<Pattern> patterns;
+  std::set<std::string> named;
+  for (const SettingsRow& row : written) {
+    if (row.match == RowMatch::kFile) {
+      named.insert(sameFileKey(row.video));
+      continue;
+    }
+    Pattern pattern{&row, {}, {}};
+    if (!matchedVideos(row, file->path, &pattern.videos, error)) return false;
+    for (const std::string& video : pattern.videos) pattern.keys.push_back(sameFileKey(video));
+    patterns.push_back(std::move(pattern));
+  }
+  // The values of the patterns matching a video under own, the less
+  // specific first; two equally specific ones may not give one setting two
+  // values.
+  auto combined = [&](const std::string& key, SettingsRow own) -> std::optional<SettingsRow> {
+    std::vector<const SettingsRow*> matching;
+    for (const Pattern& p : patterns) {
+      if (std::find(p.keys.begin(), p.keys.end(), key) != p.keys.end()) matching.push_back(p.row);
+    }
+    std::stable_sort(matching.begin(), matching.end(),
+                     [](const SettingsRow* a, const SettingsRow* b) {
+                       return specificity(*a) < specificity(*b);
+                     });
+    std::vector<std::pair<int, std::string>> values;
+    for (size_t i = 0; i < matching.size(); ++i) {
+      for (const auto& value : matching[i]->values) {
+        for (size_t j = 0; j < i; ++j) {
+          if (specificity(*matching[j]) != specificity(*matching[i])) continue;
+          for (const auto& earlier : matching[j]->values) {
+            if (earlier.first == value.first && earlier.second != value.second) {
+              *error = file->path + ", rows " + std::to_string(matching[j]->row) + " and " +
+                       std::to_string(matching[i]->row) + ": both match " + inQuotes(own.video) +
+                       " alike and give " + videoSettings()[static_cast<size_t>(value.first)].name +
+                       " two values; name the video in a row of its own";
+              return std::nullopt;
+            }
+          }
+        }
+        values.push_back(value);
+      }
+    }
+    values.insert(values.end(), own.values.begin(), own.values.end());
+    own.values = std::move(values);
+    return own;
+  };
+
+  std::set<std::string> given;  // videos of a pattern given a row already
+  for (const SettingsRow& row : written) {
+    if (row.match == RowMatch::kFile) {
+      std::optional<SettingsRow> out = combined(sameFileKey(row.video), row);
+      if (!out) return false;
+      file->rows.push_back(std::move(*out));
+      continue;
+    }
+    for (const Pattern& p : patterns) {
+      if (p.row != &row) continue;
+      for (size_t v = 0; v < p.videos.size(); ++v) {
+        const std::string& key = p.keys[v];
+        if (named.count(key) > 0 || !given.insert(key).second) continue;
+        SettingsRow own;
+        own.video = p.videos[v];
+        own.row = row.row;
+        std::optional<SettingsRow> out = combined(key, own);
+        if (!out) return false;
+        out->match = RowMatch::kFile;
+        file->rows.push_back(std::move(*out));
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -190,6 +362,7 @@ bool readSettingsText(const std::string& text, SettingsFile* file, std::string* 
 
   std::error_code ec;
   const fs::path folder = fs::path(path).parent_path();
+  std::vector<SettingsRow> written;  // the rows as written, before globs and folders are matched
   for (; at < records.size(); ++at) {
     const CsvRecord& record = records[at];
     if (blankRecord(record)) continue;
@@ -209,13 +382,21 @@ bool readSettingsText(const std::string& text, SettingsFile* file, std::string* 
       if (column.file) {
         if (cell.empty()) return failAt(record.row, "file", "empty; every row names a video");
         const fs::path video(cell);
-        row.video = video.is_relative() && !folder.empty() ? (folder / video).string() : cell;
-        const fs::file_status videoStatus = fs::status(row.video, ec);
-        if (!fs::exists(videoStatus)) {
-          return failAt(record.row, "file", "no such file " + inQuotes(row.video));
-        }
-        if (fs::is_directory(videoStatus)) {
-          return failAt(record.row, "file", inQuotes(row.video) + " is a folder, not a video");
+        const bool glob = isGlob(cell);
+        // A glob's folder is taken as it is written: its own brackets and
+        // stars are no pattern.
+        row.video =
+            video.is_relative() && !folder.empty()
+                ? (glob ? globEscaped(folder.string()) + "/" + cell : (folder / video).string())
+                : cell;
+        if (glob) {
+          row.match = RowMatch::kGlob;
+        } else {
+          const fs::file_status videoStatus = fs::status(row.video, ec);
+          if (!fs::exists(videoStatus)) {
+            return failAt(record.row, "file", "no such file " + inQuotes(row.video));
+          }
+          if (fs::is_directory(videoStatus)) row.match = RowMatch::kFolder;
         }
       } else if (!cell.empty()) {
         if (column.setting < 0) {
@@ -227,13 +408,24 @@ bool readSettingsText(const std::string& text, SettingsFile* file, std::string* 
         if (!setting.parse(cell, &checked, &problem)) {
           return failAt(record.row, column.name, problem);
         }
+        if (setting.path) {
+          // A path, from the settings file's folder.
+          const fs::path given(cell);
+          const std::string joined =
+              given.is_relative() && !folder.empty() ? (folder / given).string() : cell;
+          if (!fs::is_regular_file(joined, ec)) {
+            return failAt(record.row, column.name, "no such file " + inQuotes(joined));
+          }
+          row.values.emplace_back(column.setting, joined);
+          continue;
+        }
         row.values.emplace_back(column.setting, cell);
       }
     }
     if (row.video.empty()) return failAt(record.row, "file", "empty; every row names a video");
-    file->rows.push_back(std::move(row));
+    written.push_back(std::move(row));
   }
-  return true;
+  return resolveRows(written, file, error);
 }
 
 ScoreOptions rowOptions(const ScoreOptions& options, const SettingsRow& row) {

@@ -10,7 +10,15 @@
 //   "day 2, cage 3/mouse4.avi",,,,
 //
 // A relative path in the file column is taken from the settings file's
-// folder. The CSV may have quoted cells (with commas, doubled quotes and
+// folder. The file cell may also be a glob (day1/*.mp4) or a folder (day1,
+// its videos and those of the folders in it): the row then gives every
+// video it matches its values, such as a setup's maze. Where rows match a
+// video alike, the most specific one wins, cell by cell: a row naming the
+// file over a glob, a glob with more letters of its own over one with
+// fewer, a folder further down over one above it; a cell left empty takes
+// the next one's value. A video that only globs and folders match is
+// scored once, in the order they sort; a file named in rows of its own is
+// scored once per row. The CSV may have quoted cells (with commas, doubled quotes and
 // line breaks in them), CRLF or LF line ends and a UTF-8 byte order mark;
 // blank rows are passed over. Column names are matched without regard to
 // case. Rows are numbered as a spreadsheet shows them, the header being
@@ -22,9 +30,17 @@
 
 #include "cli/score_video.h"
 
+// What a row's file cell names.
+enum class RowMatch {
+  kFile,    // one video
+  kGlob,    // the files a pattern with * ? or [...] matches (a star stays within a folder)
+  kFolder,  // the videos in a folder and the folders in it
+};
+
 // One video of a settings file with the settings its row gives.
 struct SettingsRow {
   std::string video;  // the file cell, relative ones joined to the settings file's folder
+  RowMatch match = RowMatch::kFile;
   int row = 0;        // the row's number in the file (the header is row 1)
   // The row's non-empty cells: setting index (video_settings.h) and text,
   // each checked to be a value of that setting.
@@ -40,7 +56,9 @@ struct SettingsFile {
 // Reads and checks the settings file at file->path into file->rows. False,
 // with *error naming the file, the row and the column, when the file cannot
 // be read, is not a CSV table of known columns, holds a value a setting does
-// not take, or names a video that does not exist.
+// not take, names a video that does not exist, a glob or folder that
+// matches none, or two rows that match a video alike and give one of its
+// settings two values. file->rows holds a row per video.
 bool readSettingsFile(SettingsFile* file, std::string* error);
 
 // The same for text already read from file->path.

@@ -432,6 +432,30 @@ VideoSetting labelSetting(const char* name, Field field) {
   return s;
 }
 
+// A file's path, or none for empty text.
+template <typename Field>
+VideoSetting pathSetting(const char* name, Field field) {
+  VideoSetting s = named(name, "a path");
+  s.path = true;
+  s.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
+    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (control || text.size() > 4096) {
+      *problem = "expected a path on one line, got " +
+                 inQuotes(text.substr(0, 40) + (text.size() > 40 ? "…" : ""));
+      return false;
+    }
+    field(*o) = text;
+    return true;
+  };
+  s.format = [=](const ScoreOptions& o) { return field(o); };
+  s.json = [=](const ScoreOptions& o) {
+    return field(o).empty() ? ordered_json(nullptr) : ordered_json(field(o));
+  };
+  return s;
+}
+
 // An option that takes a value; usage names it first ("--x0 N").
 SettingOption valueOption(const std::string& usage, const std::string& help,
                           const std::string& noneMeans = std::string()) {
@@ -632,6 +656,14 @@ std::vector<VideoSetting> makeTable() {
                        "not score a video again under --resume",
                        "no group")},
           SettingRole::kLabel),
+      row(pathSetting("maze_picture", [](auto& o) -> auto& { return o.mazePicture; }),
+          {valueOption("--maze-picture PNG",
+                       "the picture of the camera's view the maze was\n"
+                       "marked on (verdaxel-mark saves it): the video's\n"
+                       "background is aligned to it and the marked maze\n"
+                       "moves with a camera that moved; needs x0, y0, r\n"
+                       "and angle given",
+                       "the maze stays where it is given")}),
   };
 }
 
@@ -662,6 +694,18 @@ std::string mazeGivenText(const ScoreOptions& options) {
     if (s.givenIn(options)) names += (names.empty() ? "" : " ") + std::string(s.name);
   }
   return names.empty() ? "none" : names;
+}
+
+std::string mazeValuesText(const AnalysisSettings& settings) {
+  ScoreOptions options;
+  options.settings = settings;
+  const std::vector<std::string> values = settingValues(options);
+  std::string text;
+  for (size_t k = 0; k < videoSettings().size(); ++k) {
+    if (videoSettings()[k].mazeValue == 0) continue;
+    text += (text.empty() ? "" : " ") + values[k];
+  }
+  return text;
 }
 
 bool parseWhole(const std::string& text, long min, long max, long* out) {

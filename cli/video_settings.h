@@ -50,6 +50,8 @@ struct VideoSetting {
   unsigned mazeValue = 0;
   // Whether options hold this maze value given by hand.
   bool givenIn(const ScoreOptions& o) const { return (o.mazeGiven & mazeValue) != 0; }
+  // A file's path: a settings file's relative one is taken from its folder.
+  bool path = false;
   // --help's hint at its values in a settings file, such as "yes/no"; null: none.
   const char* fileValues = nullptr;
   std::vector<SettingOption> options;
@@ -84,6 +86,10 @@ std::vector<std::string> settingValues(const ScoreOptions& options);
 // The names of the maze's values given by hand in options, space apart;
 // "none" for none.
 std::string mazeGivenText(const ScoreOptions& options);
+
+// The maze's values of settings, in the table's order (x0 y0 r angle skew
+// arm_length), space apart.
+std::string mazeValuesText(const AnalysisSettings& settings);
 
 // Value checks shared with the other options.
 // A whole number from min to max in decimal digits only: no sign, space,

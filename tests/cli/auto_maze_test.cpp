@@ -270,7 +270,7 @@ TEST_F(ScorerAutoMazeTest, SummaryShowsWhatWasFound) {
   EXPECT_NE(lines[1].find(",ok,140,131,20,yes,\"0,0,0,0\","), std::string::npos) << lines[1];
   EXPECT_EQ(lines[2], path("no-maze.avi") + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,," + csvField(
                           scoreVideo(path("no-maze.avi"), automatic(smallOptions())).error) +
-                          ",,,,yes,\"0,0,0,0\",50,100,60,0.5,yes,0,none,none,none,none,bright,,,,yes,yes,ratio,no,,,,,,,,,,,,none,,," +
+                          ",,,,yes,\"0,0,0,0\",50,100,60,0.5,yes,0,none,none,none,none,bright,,,,yes,yes,ratio,no,,,,,,,,,,,,,none,,,,,,,,," +
                           csvField(versionText()));
   EXPECT_NE(lines[3].find(",ok,80,60,12," + settings), std::string::npos) << lines[3];
 

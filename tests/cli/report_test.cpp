@@ -37,10 +37,11 @@ TEST(ScorerReportTest, HeaderNamesTheColumnsInOrder) {
             "lower_distance_px,lower_distance_cm,left_distance_px,left_distance_cm,right_distance_px,"
             "right_distance_cm,center_distance_px,center_distance_cm,status,x0,y0,r,auto_maze,exclude,pixel_threshold,"
             "pixel_count_threshold,ratio_threshold,background_at,remove_background,start,"
-            "duration,bins,scale,arm_width_cm,animal,angle,skew,arm_length,maze_mask,square_pixels,decide,follow_exposure,group,animal_used,"
+            "duration,bins,scale,arm_width_cm,animal,angle,skew,arm_length,maze_mask,square_pixels,decide,follow_exposure,group,maze_picture,animal_used,"
             "pixel_threshold_used,pixel_count_threshold_used,animal_pixels,rest_mended,placed_percent,arm_leaps,"
             "exposure_low,exposure_high,pixel_aspect,"
-            "maze_given,maze_confidence,plot,version\n");
+            "maze_given,maze_confidence,maze_from,maze_marked,camera_dx,camera_dy,camera_turn,"
+            "camera_scale,plot,version\n");
 }
 
 TEST(ScorerReportTest, RowsAndDerivedColumns) {
@@ -90,7 +91,8 @@ TEST(ScorerReportTest, RowsAndDerivedColumns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string line = c.line;
-    const std::string used = c.scored ? ",bright,50,1000,,,,0,,,1:1,none,," : ",,,,,,,,,,,none,,";
+    const std::string used = c.scored ? ",,bright,50,1000,,,,0,,,1:1,none,,default,,,,,,"
+                                      : ",,,,,,,,,,,,none,,,,,,,,";
     EXPECT_EQ(csvSummaryLine(c.result),
               line.replace(line.size() - 1, 1, defaults + used + "," + csvField(versionText()) + "\n"));
   }
@@ -126,10 +128,12 @@ TEST(ScorerReportTest, JsonHasNumbersNullsAndEscapedNames) {
                       "\"arm_width_cm\": null, \"animal\": \"bright\", "
                       "\"angle\": 0, \"skew\": 0, \"arm_length\": 0, \"maze_mask\": \"auto\", "
                       "\"square_pixels\": \"auto\", \"decide\": \"ratio\", \"follow_exposure\": \"auto\", "
-                      "\"group\": \"\", \"animal_used\": \"bright\", \"pixel_threshold_used\": 50, "
+                      "\"group\": \"\", \"maze_picture\": null, \"animal_used\": \"bright\", \"pixel_threshold_used\": 50, "
                       "\"pixel_count_threshold_used\": 1000, \"animal_pixels\": null, "
                       "\"rest_mended\": null, \"placed_percent\": null, \"arm_leaps\": 0, "
-                      "\"exposure_low\": null, \"exposure_high\": null, \"pixel_aspect\": \"1:1\", \"maze_given\": \"none\", \"maze_confidence\": null, \"plot\": null}"),
+                      "\"exposure_low\": null, \"exposure_high\": null, \"pixel_aspect\": \"1:1\", \"maze_given\": \"none\", \"maze_confidence\": null, "
+                      "\"maze_from\": \"default\", \"maze_marked\": null, \"camera_dx\": null, "
+                      "\"camera_dy\": null, \"camera_turn\": null, \"camera_scale\": null, \"plot\": null}"),
             std::string::npos)
       << json;
 }

@@ -282,18 +282,18 @@ TEST_F(ScorerScoringTest, BadFilesGetStatusRowsWhileTheOthersAreScored) {
   ASSERT_EQ(rows.size(), 5u) << csv;
   // Every row ends in the settings it was scored with, the values used (none
   // for a video that failed) and the version.
-  const std::string settings = ",80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,none,none,none,none,bright,0,0,0,no,no,ratio,no,,";
+  const std::string settings = ",80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,none,none,none,none,bright,0,0,0,no,no,ratio,no,,,";
   const std::string version = "," + csvField(versionText());
-  const std::string used = "bright,50,100,,,75.0,2,,,1:1,none,,";
+  const std::string used = "bright,50,100,,,75.0,2,,,1:1,none,,default,,,,,,";
   EXPECT_EQ(rows[0].rfind(path("bright.avi") + ",2,2,1.0,", 0), 0u) << rows[0];
   EXPECT_NE(rows[0].find(",ok" + settings + used + version), std::string::npos) << rows[0];
-  EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,file not found" + settings + ",,,,,,,,,,none,," + version);
+  EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,file not found" + settings + ",,,,,,,,,,none,,,,,,,," + version);
   EXPECT_EQ(rows[2], path("notes.txt") +
                          ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,not a video: Invalid data found when processing input" +
-                         settings + ",,,,,,,,,,none,," + version);
-  EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,is a folder" + settings + ",,,,,,,,,,none,," + version);
+                         settings + ",,,,,,,,,,none,,,,,,,," + version);
+  EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,is a folder" + settings + ",,,,,,,,,,none,,,,,,,," + version);
   // Nothing seen: no step placed the animal.
-  EXPECT_NE(rows[4].find(",ok" + settings + "bright,50,100,,,0.0,0,,,1:1,none,," + version),
+  EXPECT_NE(rows[4].find(",ok" + settings + "bright,50,100,,,0.0,0,,,1:1,none,,default,,,,,," + version),
             std::string::npos)
       << rows[4];
 }

@@ -192,6 +192,77 @@ TEST_F(ScorerSettingsTest, RowsOverTheCommandLineOverTheDefaults) {
   EXPECT_EQ(tasks[4].scoring.settings.pixelThreshold, 7);
 }
 
+// Globs and folders give a setup's values to every video they match, the
+// most specific row winning cell by cell.
+TEST_F(ScorerSettingsTest, GlobsAndFoldersGiveASetupItsValues) {
+  fs::create_directories(dir_ / "setup/day2/cage 3");
+  for (const char* name : {"setup/day2/m1.mp4", "setup/day2/m2.mp4", "setup/day2/notes.txt",
+                           "setup/day2/cage 3/m3.avi", "setup/day2/m1.avi"}) {
+    writeAll(path(name), "x");
+  }
+  writeAll(path("setup/s.csv"),
+           "file,x0,y0,r,angle,pixel_threshold,start\n"
+           "day2,300,200,30,5,,\n"         // the setup's maze, for every video in it
+           "day2/*.mp4,,,,,40,\n"          // the MP4s' threshold
+           "day2/m2.mp4,,,,,,2\n"          // one video's start; the rest from above
+           "day2/cage 3,310,,,,,\n"        // a folder further down moves the maze
+           "day2/m2.mp4,,,,,,3\n");        // a file named twice is scored twice
+  Options options;
+  const ParseResult parsed = parse({"--settings", path("setup/s.csv")}, &options);
+  ASSERT_EQ(parsed.outcome, ParseOutcome::kRun) << parsed.message;
+  const std::vector<VideoTask> tasks = videoTasks(options);
+  struct Expected {
+    const char* video;
+    double x0, pixelThreshold, start;
+  };
+  const AnalysisSettings gui;
+  // In the order of the rows, a glob's or folder's matches sorted: the
+  // folder's videos first, but not m2.mp4, which rows of its own name.
+  const Expected expected[] = {
+      {"setup/day2/cage 3/m3.avi", 310, gui.pixelThreshold, 0},
+      {"setup/day2/m1.avi", 300, gui.pixelThreshold, 0},
+      {"setup/day2/m1.mp4", 300, 40, 0},
+      {"setup/day2/m2.mp4", 300, 40, 2},
+      {"setup/day2/m2.mp4", 300, 40, 3},
+  };
+  ASSERT_EQ(tasks.size(), std::size(expected));
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    const Expected& e = expected[i];
+    SCOPED_TRACE(e.video);
+    EXPECT_EQ(fs::path(tasks[i].path).lexically_normal(), fs::path(path(e.video)));
+    EXPECT_EQ(tasks[i].scoring.settings.boundaryX0, e.x0);
+    EXPECT_EQ(tasks[i].scoring.settings.boundaryY0, 200);
+    EXPECT_EQ(tasks[i].scoring.settings.angle, 5);
+    EXPECT_EQ(tasks[i].scoring.settings.pixelThreshold, e.pixelThreshold);
+    EXPECT_EQ(tasks[i].scoring.start, e.start);
+  }
+
+  struct Bad {
+    const char* csv;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {"file\nday2/*.wmv\n", "row 2, column file: '" },
+      {"file\nday2/cage 3/*.txt\n", "matches no file"},
+      {"file,x0\nday2/m*.mp4,1\nday2/*1.mp4,2\n", "rows 2 and 3: both match"},
+      {"file,maze_picture\nday2/m1.mp4,nowhere.png\n", "column maze_picture: no such file"},
+  };
+  fs::create_directories(dir_ / "setup/empty");
+  writeAll(path("setup/bad-folder.csv"), "file\nempty\n");
+  Options folderless;
+  const ParseResult none = parse({"--settings", path("setup/bad-folder.csv")}, &folderless);
+  EXPECT_EQ(none.outcome, ParseOutcome::kError);
+  EXPECT_NE(none.message.find("holds no video"), std::string::npos) << none.message;
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.csv);
+    writeAll(path("setup/bad.csv"), b.csv);
+    Options o;
+    const ParseResult result = parse({"--settings", path("setup/bad.csv")}, &o);
+    EXPECT_EQ(result.outcome, ParseOutcome::kError);
+    EXPECT_NE(result.message.find(b.message), std::string::npos) << result.message;
+  }
+}
+
 // A row's maze values win for that row alone; the rest of its maze is
 // still found, unless the row places the plus or turns the search off.
 TEST_F(ScorerSettingsTest, BoundaryCellsWinForTheirRow) {
@@ -221,6 +292,7 @@ TEST_F(ScorerSettingsTest, BoundaryCellsWinForTheirRow) {
 }
 
 TEST_F(ScorerSettingsTest, UnusableFilesNameFileRowAndColumn) {
+  fs::create_directories(dir_ / "empty");
   struct Case {
     const char* name;
     std::string text;  // written to bad.csv
@@ -230,8 +302,8 @@ TEST_F(ScorerSettingsTest, UnusableFilesNameFileRowAndColumn) {
   const Case cases[] = {
       {"a missing video", "file,x0\nday1/a.avi,5\nday1/nope.avi,5\n",
        ", row 3, column file: no such file '" + path("day1/nope.avi") + "'"},
-      {"a folder for a video", "file\nday1\n", ", row 2, column file: '" + path("day1") +
-                                                    "' is a folder, not a video"},
+      {"a folder without videos", "file\nempty\n",
+       ", row 2, column file: the folder '" + path("empty") + "' holds no video"},
       {"an empty file cell", "file,x0\n,5\n", ", row 2, column file: empty; every row names a video"},
       {"an unknown column", "file,x0,speed\n",
        ", row 1, column 'speed': unknown column; the columns are file, x0, y0, r, auto_maze, "
@@ -318,15 +390,15 @@ TEST_F(ScorerSettingsTest, SummaryRowsCarryTheirOwnSettings) {
   const std::string video = path("day1/mouse.avi");
   const std::string version = "," + csvField(versionText());
   // The values used, with the share of steps that placed the animal.
-  auto used = [](const char* placed) { return std::string("bright,50,100,,,") + placed + ",0,,,1:1,none,,"; };
+  auto used = [](const char* placed) { return std::string("bright,50,100,,,") + placed + ",0,,,1:1,none,,default,,,,,,"; };
   // Whole run: the upper arm, then the right arm. From 2.0 s: the centre,
   // then the right arm. With 5000 pixels needed, no decision at all.
   EXPECT_EQ(lines[1], video + ",1,1,0.5,3.0,3.0,16.7,50.0,2.0,0.5,2.6,0.5,1,0.0,0,0.0,0,0.5,1,1,1.0,115.0,,38.3,,0.0,35.0,,0.0,,0.0,,45.0,,35.0,,ok,"
-                              "80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,none,none,none,none,bright,0,0,0,no,no,ratio,no,," + used("66.7") + version);
+                              "80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,none,none,none,none,bright,0,0,0,no,no,ratio,no,,," + used("66.7") + version);
   EXPECT_EQ(lines[2], video + ",0,1,0.5,1.0,1.0,50.0,100.0,0.5,0.0,0.6,0.0,0,0.0,0,0.0,0,0.5,1,0,0.0,45.0,,45.0,,0.0,0.0,,0.0,,0.0,,45.0,,0.0,,ok,"
-                              "80,60,12,no,none,50,100,60,0.5,yes,2,none,none,none,none,bright,0,0,0,no,no,ratio,no,," + used("100.0") + version);
+                              "80,60,12,no,none,50,100,60,0.5,yes,2,none,none,none,none,bright,0,0,0,no,no,ratio,no,,," + used("100.0") + version);
   EXPECT_EQ(lines[3], video + ",0,0,0.0,3.0,3.0,0.0,,3.0,0.0,,0.0,0,0.0,0,0.0,0,0.0,0,0,3.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok,"
-                              "80,60,12,no,\"0,0,0,0\",50,5000,60,0.5,yes,0,none,none,none,none,bright,0,0,0,no,no,ratio,no,,bright,50,5000,,,0.0,0,,,1:1,none,," + version);
+                              "80,60,12,no,\"0,0,0,0\",50,5000,60,0.5,yes,0,none,none,none,none,bright,0,0,0,no,no,ratio,no,,,bright,50,5000,,,0.0,0,,,1:1,none,,default,,,,,," + version);
 }
 
 TEST_F(ScorerSettingsTest, OutputOverTheSettingsFileIsRefused) {

@@ -193,9 +193,10 @@ TEST_F(TurnedMazeTest, AngleZeroScoresAsWithoutIt) {
     const std::string without = run(std::string("plain-") + rule, {"--decide", rule});
     std::string withZero =
         run(std::string("zero-") + rule, {"--decide", rule, "--angle", "0"});
-    // Only the list of the maze's values given by hand tells them apart.
-    for (size_t at; (at = withZero.find(",x0 y0 r angle,")) != std::string::npos;) {
-      withZero.replace(at, 15, ",x0 y0 r,");
+    // Only the list of the maze's values given by hand, and so where the
+    // maze came from (placed whole, or partly given), tell them apart.
+    for (size_t at; (at = withZero.find(",x0 y0 r angle,,marked,")) != std::string::npos;) {
+      withZero.replace(at, 23, ",x0 y0 r,,given,");
     }
     EXPECT_GT(countLines(without), 2 * static_cast<size_t>(kFrames / 2));
     EXPECT_EQ(without, withZero);
