@@ -23,16 +23,16 @@ void armDirection(Arm arm, double* du, double* dv) {
   *dv = kV[static_cast<int>(arm)];
 }
 
-// How far the ray from p along (dx, dy) runs inside the picture; 0 when p
+// How far the ray from p along (dx, dy) runs inside the picture; -1 when p
 // lies outside it.
 double distanceToEdge(Point p, double dx, double dy, PictureSize picture) {
-  if (p.x < 0 || p.y < 0 || p.x > picture.width || p.y > picture.height) return 0;
+  if (p.x < 0 || p.y < 0 || p.x > picture.width || p.y > picture.height) return -1;
   double t = std::numeric_limits<double>::infinity();
   if (dx > 1e-12) t = std::min(t, (picture.width - p.x) / dx);
   if (dx < -1e-12) t = std::min(t, -p.x / dx);
   if (dy > 1e-12) t = std::min(t, (picture.height - p.y) / dy);
   if (dy < -1e-12) t = std::min(t, -p.y / dy);
-  return std::isfinite(t) ? t : 0;
+  return std::isfinite(t) ? t : -1;
 }
 
 double clamped(double value, double low, double high) {
@@ -105,7 +105,7 @@ double drawnLength(const MarkGeometry& g, Arm arm, PictureSize picture) {
     armDirection(arm, &du, &dv);
     const Point tip = pictureOf(g, du, dv);
     length = distanceToEdge({g.x0, g.y0}, tip.x - g.x0, tip.y - g.y0, picture);
-    if (length <= 0) length = std::max(picture.width, picture.height) / 2.0;
+    if (length < 0) length = std::max(picture.width, picture.height) / 2.0;
   }
   return std::max(length, g.r + kTipMargin);
 }
