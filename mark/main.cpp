@@ -1,6 +1,7 @@
 // verdaxel-mark: marks the maze of each video by eye, in a window of its
 // own, and saves it into a settings file that verdaxel-score reads.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,8 +53,8 @@ void printUsage(std::FILE* out) {
                "  verdaxel-score --auto --settings FILE.csv\n"
                "scores each video with its maze placed as marked.\n"
                "\n"
-               "Exit status: 0, 1 when the last save failed, 2 for bad options or a settings\n"
-               "file that is not a CSV table.\n",
+               "Exit status: 0, 1 when the last save failed or there is no display, 2 for bad\n"
+               "options or a settings file that is not a CSV table.\n",
                kDefaultSettings);
 }
 
@@ -106,6 +107,11 @@ int main(int argc, char** argv) {
                  "verdaxel-mark: no videos: name them, or give a settings file with rows "
                  "(--help says more)\n");
     return 2;
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    std::fprintf(stderr, "verdaxel-mark: no display to open the window on (DISPLAY is not set)\n");
+    return 1;
   }
   return runMarkWindow(&session, settingsPath);
 }

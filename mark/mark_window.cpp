@@ -405,7 +405,8 @@ void MarkUi::status(const std::string& text, bool problem) {
 void MarkUi::refresh() {
   const MarkVideo& v = shown();
   std::string info = "Video " + std::to_string(current_ + 1) + " of " +
-                     std::to_string(session_->size()) + ": " + v.path + " \xE2\x80\x94 ";
+                     std::to_string(session_->size()) + ": " +
+                     fs::path(v.path).filename().string() + " \xE2\x80\x94 ";
   if (!v.loaded) {
     info += "reading\xE2\x80\xA6";
   } else if (v.rgb.empty()) {
@@ -494,6 +495,7 @@ void MarkUi::save() {
   if (!session_->save(settingsPath_, &error)) {
     saveFailed_ = true;
     status("Not saved: " + error, true);
+    std::fprintf(stderr, "verdaxel-mark: not saved: %s\n", error.c_str());
     fl_beep();
     return;
   }
@@ -525,10 +527,11 @@ void MarkUi::takeResults() {
 void MarkUi::closeCallback(Fl_Widget*, void* data) {
   auto* ui = static_cast<MarkUi*>(data);
   if (ui->session_->unsaved()) {
-    const int choice = fl_choice("Some marks are not saved into %s.", "Cancel", "Close anyway",
-                                 "Save and close", ui->settingsPath_.c_str());
+    // Enter saves; Escape cancels.
+    const int choice = fl_choice("Some marks are not saved into %s.", "Cancel", "Save and close",
+                                 "Close anyway", ui->settingsPath_.c_str());
     if (choice == 0) return;
-    if (choice == 2) {
+    if (choice == 1) {
       ui->save();
       if (ui->session_->unsaved()) return;
     }

@@ -4,7 +4,8 @@
 # wrong plus (tens of pixels and degrees off), the centre dragged onto the
 # maze's centre and nudged with the arrow keys, a closed arm's tip dragged
 # round and the last degrees turned with '.', an arm's edge dragged out to
-# R, the closed pair swapped and swapped back, Ctrl+S. Then verdaxel-score
+# R, the closed pair swapped and swapped back, Ctrl+S refused on a file
+# spoilt meanwhile, then Ctrl+S. Then verdaxel-score
 # --settings scores the video with the plus saved, and its summary holds
 # the known geometry within 1 pixel and 0.5 degree. A screenshot is taken
 # at each step.
@@ -62,14 +63,15 @@ cd "$dir"
 "$mark" --settings set.csv >"$dir/mark.log" 2>&1 &
 pid=$!
 wid=
-for _ in $(seq 300); do
+# Reading the background takes a few seconds, and longer in a sanitizer build.
+for _ in $(seq 1800); do
   wid=$(xdotool search --name '^verdaxel-mark: maze\.avi' 2>/dev/null | head -n 1 || true)
   if [ -n "$wid" ] && ! xdotool getwindowname "$wid" | grep -q reading; then break; fi
   kill -0 "$pid" 2>/dev/null || fail "verdaxel-mark ended: $(cat "$dir/mark.log")"
   sleep 0.1
 done
 [ -n "$wid" ] || fail "no window"
-xdotool getwindowname "$wid" | grep -q reading && fail "the video was not read within 30 s"
+xdotool getwindowname "$wid" | grep -q reading && fail "the video was not read within 180 s"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 ox=$X; oy=$Y  # the picture's top left corner: zoom 1, not scrolled
 xdotool windowfocus "$wid" 2>/dev/null || true
@@ -129,8 +131,27 @@ shot edge-dragged
 xdotool key s
 shot swapped
 xdotool key s
+
+# A settings file spoilt meanwhile (a quote left open) is not saved into:
+# it stays as it was, and the window stays with the marks.
+cp set.csv set.good
+printf 'file,x0\n"maze.avi,3\n' >set.csv
+cp set.csv set.spoilt
 xdotool key ctrl+s
-for _ in $(seq 50); do
+for _ in $(seq 300); do
+  grep -q "not saved" "$dir/mark.log" && break
+  sleep 0.1
+done
+shot not-saved
+grep -q "not saved: set.csv: not a CSV table" "$dir/mark.log" ||
+  fail "no refusal to save into a file that is not a CSV table"
+cmp -s set.csv set.spoilt || fail "Ctrl+S changed a file that is not a CSV table"
+[ -e set-marked ] && fail "Ctrl+S wrote pictures for a file it could not save into"
+kill -0 "$pid" 2>/dev/null || fail "verdaxel-mark ended on a file it could not save into"
+mv set.good set.csv
+
+xdotool key ctrl+s
+for _ in $(seq 300); do
   grep -q maze_picture "$dir/set.csv" && break
   sleep 0.1
 done
@@ -143,7 +164,7 @@ grep -q '^maze.avi,.*,controls,' "$dir/set.csv" || fail "the row lost its group:
 
 # Closed from the keyboard, with nothing left unsaved: no question asked.
 xdotool key Escape
-for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "the window did not close after Escape"
 status=0
 wait "$pid" || status=$?
