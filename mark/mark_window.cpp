@@ -37,6 +37,7 @@ constexpr int kMinWidth =
     860;  // room for the buttons and the lines  // the lines and buttons below the picture
 constexpr double kHandleReach = 7;  // screen pixels around a handle that take it
 constexpr int kHandleSide = 9;
+constexpr double kLongestView = 30000;  // screen pixels across the zoomed picture
 
 // Reads the videos one after another in a thread of its own, the one shown
 // first, and hands each result to the window through Fl::awake.
@@ -470,6 +471,10 @@ void MarkUi::setZoom(int index, int aroundX, int aroundY) {
   index = std::clamp(index, 0, kZoomCount - 1);
   if (!editable()) return;
   const MarkVideo& v = shown();
+  // The window system counts screen positions in 16 bits.
+  while (index > 0 && std::max(v.picture.width, v.picture.height) * kZooms[index] > kLongestView) {
+    --index;
+  }
   // The picture point under (aroundX, aroundY), or the view's middle, stays put.
   if (aroundX < 0) aroundX = scroll_->x() + scroll_->w() / 2;
   if (aroundY < 0) aroundY = scroll_->y() + scroll_->h() / 2;

@@ -215,6 +215,36 @@ TEST_F(MarkSettingsTest, FileCellsAndPictureNames) {
   EXPECT_EQ(cells[4][0], fs::absolute(path("day2/a.avi")).string());
 }
 
+TEST_F(MarkSettingsTest, VideosTakeTheRowThatNamesTheSameFile) {
+  const std::string settings = path("set.csv");
+  // A column the scorer may not know, a cell it would not take, a blank row.
+  writeAll(settings,
+           "file,x0,y0,r,angle,maze_picture,background_at\n"
+           "day1/a.avi,331,228,30,17.5,set-marked/a.png,2\n"
+           "\n"
+           "top.avi,40,,,,,soon\n");
+  std::vector<SettingsRow> rows;
+  std::string error;
+  ASSERT_TRUE(readRowsLeniently(settings, &rows, &error)) << error;
+  ASSERT_EQ(rows.size(), 2u);
+  const std::vector<MarkVideo> videos =
+      markVideos({path("day1/../day1/a.avi"), path("top.avi"), path("day1/b.avi")}, rows);
+  ASSERT_EQ(videos.size(), 3u);
+  EXPECT_TRUE(videos[0].rowGave);
+  EXPECT_EQ(videos[0].options.settings.boundaryX0, 331);
+  EXPECT_EQ(videos[0].options.backgroundAt, 2.0);
+  EXPECT_FALSE(videos[1].rowGave);  // only x0: the rest is searched for
+  EXPECT_EQ(videos[1].options.settings.boundaryX0, 40);
+  EXPECT_TRUE(videos[1].options.searchesMaze());
+  EXPECT_FALSE(videos[2].rowGave);
+  for (const MarkVideo& v : videos) {
+    EXPECT_TRUE(v.options.mazeOnly && v.options.keepFrame && v.options.autoMaze) << v.path;
+  }
+  // No file at all: no rows, and no error.
+  EXPECT_TRUE(readRowsLeniently(path("none.csv"), &rows, &error));
+  EXPECT_TRUE(rows.empty());
+}
+
 TEST(MarkSessionTest, SameForTheRestMarksTheLaterVideosOnly) {
   std::vector<MarkVideo> videos(4);
   for (size_t i = 0; i < videos.size(); ++i) videos[i].path = "v" + std::to_string(i) + ".avi";
