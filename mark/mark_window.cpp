@@ -561,12 +561,12 @@ void MarkUi::build() {
   values_->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
   values_->labelfont(FL_COURIER);
   y += 24;
-  struct ButtonSpec {
+  struct ButtonEntry {
     const char* label;
     int width;
     void (*action)(MarkUi*);
   };
-  const ButtonSpec buttons[] = {
+  const ButtonEntry buttons[] = {
       {"@< Previous", 100,
        [](MarkUi* ui) {
          if (ui->current_ > 0) ui->show(ui->current_ - 1);
@@ -599,13 +599,13 @@ void MarkUi::build() {
       {"Save (Ctrl+S)", 120, [](MarkUi* ui) { ui->save(); }},
   };
   int x = 8;
-  for (const ButtonSpec& spec : buttons) {
-    auto* b = new Fl_Button(x, y, spec.width, 26, spec.label);
+  for (const ButtonEntry& entry : buttons) {
+    auto* b = new Fl_Button(x, y, entry.width, 26, entry.label);
     b->clear_visible_focus();
-    actions_.push_back({b, spec.action});
-    if (std::string(spec.label).find("Previous") != std::string::npos) previous_ = b;
-    if (std::string(spec.label).find("Next") != std::string::npos) next_ = b;
-    x += spec.width + 6;
+    actions_.push_back({b, entry.action});
+    if (std::string(entry.label).find("Previous") != std::string::npos) previous_ = b;
+    if (std::string(entry.label).find("Next") != std::string::npos) next_ = b;
+    x += entry.width + 6;
   }
   for (const auto& entry : actions_) {
     entry.first->callback(
