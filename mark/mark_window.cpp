@@ -413,7 +413,7 @@ void MarkUi::refresh() {
   } else if (v.rgb.empty()) {
     info += "not readable: " + v.error;
   } else {
-    info += v.source + (v.marked ? " (marked)" : " (not marked yet: Save leaves it out)");
+    info += v.source + (v.marked ? " (marked)" : " (not marked: Enter keeps it)");
   }
   info_->copy_label(info.c_str());
   char line[200] = "";
