@@ -105,7 +105,9 @@ std::string fileCell(const std::string& video, const std::string& settingsPath) 
   std::error_code ec;
   const fs::path absVideo = fs::absolute(video, ec).lexically_normal();
   if (ec) return video;
-  const fs::path folder = fs::absolute(folderOf(settingsPath), ec).lexically_normal();
+  const fs::path parent = folderOf(settingsPath);
+  const fs::path folder =
+      (parent.empty() ? fs::current_path(ec) : fs::absolute(parent, ec)).lexically_normal();
   if (ec) return absVideo.string();
   const fs::path relative = absVideo.lexically_relative(folder);
   if (relative.empty() || *relative.begin() == "..") return absVideo.string();

@@ -188,6 +188,10 @@ TEST_F(MarkSettingsTest, FileCellsAndPictureNames) {
   const std::string settings = path("day1/set.csv");
   EXPECT_EQ(fileCell(path("day1/a.avi"), settings), "a.avi");
   EXPECT_EQ(fileCell(path("top.avi"), settings), fs::absolute(path("top.avi")).string());
+  // A settings file named without a folder lies in the working folder.
+  EXPECT_EQ(fileCell("day1/a.avi", "set.csv"), "day1/a.avi");
+  EXPECT_EQ(fileCell(fs::absolute("x/../b.avi").string(), "set.csv"), "b.avi");
+  EXPECT_EQ(fileCell("b.avi", "day1/set.csv"), fs::absolute("b.avi").string());
   EXPECT_EQ(pictureFolder(settings), path("day1/set-marked"));
   EXPECT_EQ(pictureFolder(path("list.txt")), path("list.txt-marked"));
 
