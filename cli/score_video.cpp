@@ -185,8 +185,10 @@ bool truncated(const FramesEnd& frames, double streamLength) {
 // frames past the end of a truncated video are left out. False when no
 // frame could be read.
 bool sampleFrames(FrameTracker& tracker, const AnalysisSettings& settings, double from, double to,
-                  FramesEnd* frames, FrameSamples* samples, FrameSamples* warmth) {
+                  FramesEnd* frames, FrameSamples* samples, FrameSamples* warmth,
+                  const std::atomic<int>* stop) {
   for (double t : sampleTimes(from, to, samples->capacity())) {
+    if (stop != nullptr && *stop != 0) break;  // the caller sees the stop
     if (truncated(*frames, tracker.streamLength) && !(frames->end > t)) break;
     if (!processFrame(tracker, settings, t)) continue;
     noteFramesEnd(tracker, frames);
@@ -464,10 +466,18 @@ VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
   FrameSamples samples(sampling ? tracker.width : 0, sampling ? tracker.height : 0, sampled);
   FrameSamples warmth(keepsWarmth ? tracker.width : 0, keepsWarmth ? tracker.height : 0, sampled,
                       SampleLevels::kWarmth);
-  if (samples.pixels() > 0 &&
-      !sampleFrames(tracker, settings, options.start, spanEnd, &frames, &samples, &warmth)) {
-    result.error = "cannot read frames for the median background";
-    return result;
+  if (samples.pixels() > 0) {
+    const bool read =
+        sampleFrames(tracker, settings, options.start, spanEnd, &frames, &samples, &warmth, stop);
+    // Stopped while the frames are read, as in the run.
+    if (stop != nullptr && *stop != 0) {
+      result.interrupted = true;
+      return result;
+    }
+    if (!read) {
+      result.error = "cannot read frames for the median background";
+      return result;
+    }
   }
 
   // Move to the background time and save that frame's gray levels, or take

@@ -252,7 +252,8 @@ ScoreOptions settledOptions(const ScoreOptions& options);
 // absolute). Never throws for a bad file: the reason is in error. A video
 // whose decodable frames end more than kTruncationMargin before the stream's
 // length is scored as if the stream ended there, and framesEnd says where.
-// When *stop turns non-zero (from another thread) the run stops at its next
+// When *stop turns non-zero (from another thread), reading the frames for
+// the median background stops at its next frame, and the run at its next
 // step, with interrupted set.
 VideoResult scoreVideo(const std::string& path, const ScoreOptions& options,
                        const ProgressFn& progress = ProgressFn(),
