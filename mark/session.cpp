@@ -27,6 +27,11 @@ std::string lowered(std::string text) {
 ScoreOptions markOptions(const ScoreOptions& scoring) {
   ScoreOptions options = scoring;
   options.autoMaze = true;
+  // The maze is marked in the video's own pixels, as a maze given is
+  // scored in them (a row that asks for square ones keeps them), and on
+  // this video's own background, not moved from one marked before.
+  if (!options.squarePixels) options.squarePixels = false;
+  options.mazePicture.clear();
   options.keepFrame = true;
   options.mazeOnly = true;
   options.keepSteps = false;

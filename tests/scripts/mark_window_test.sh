@@ -171,20 +171,10 @@ wait "$pid" || status=$?
 pid=
 [ "$status" -eq 0 ] || fail "verdaxel-mark exited $status"
 
-# Scored with the plus saved. A scorer that does not know the picture's
-# column yet scores a copy without it.
-scoring=set.csv
-if ! "$scorer" -q --auto --settings set.csv --csv out.csv 2>score.log; then
-  if grep -q "maze_picture" score.log; then
-    echo "the scorer does not take maze_picture yet: scoring without it"
-    awk -F, -v OFS=, '{ $NF = ""; sub(/,$/, ""); print }' set.csv >set-scored.csv
-    scoring=set-scored.csv
-    "$scorer" -q --auto --settings "$scoring" --csv out.csv 2>score.log ||
-      fail "verdaxel-score failed: $(cat score.log)"
-  else
-    fail "verdaxel-score failed: $(cat score.log)"
-  fi
-fi
+# Scored with the plus saved, and the picture it was marked on: the camera
+# has not moved, so the maze stays as marked.
+"$scorer" -q --auto --settings set.csv --csv out.csv 2>score.log ||
+  fail "verdaxel-score failed: $(cat score.log)"
 column() {  # NAME: its cell in the summary's first row
   awk -F, -v name="$1" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == name) c = i }
                         NR == 2 { print $c }' out.csv
@@ -192,6 +182,10 @@ column() {  # NAME: its cell in the summary's first row
 for name in x0 y0 r angle; do
   [ -n "$(column "$name")" ] || fail "no $name in the summary: $(head -n 2 out.csv)"
 done
+[ "$(column maze_from)" = "marked and followed" ] ||
+  fail "the summary says the maze came from '$(column maze_from)'"
+[ "$(column camera_dx),$(column camera_dy),$(column camera_turn)" = "0.0,0.0,0.00" ] ||
+  fail "the camera moved: $(column camera_dx),$(column camera_dy),$(column camera_turn)"
 echo "scored with: x0 $(column x0), y0 $(column y0), r $(column r), angle $(column angle)"
 awk -v x="$(column x0)" -v y="$(column y0)" -v r="$(column r)" -v a="$(column angle)" \
     -v tx="$tx" -v ty="$ty" -v tr="$tr" -v ta="$ta" 'BEGIN {
