@@ -415,7 +415,10 @@ void printUsage(std::FILE* out) {
               settingsFileColumns() +
               ". Empty cells and missing columns take the "
               "command line's values; relative video paths are "
-              "taken from the CSV file's folder. May be repeated "
+              "taken from the CSV file's folder. A 'file' cell may "
+              "also be a glob (day1/*.mp4) or a folder, giving its "
+              "values to every video it matches; the most specific "
+              "row wins, cell by cell. May be repeated "
               "and mixed with videos on the command line."));
   std::fputs(("\nsettings per video:\n" + settingsFile).c_str(), out);
   std::fputs(

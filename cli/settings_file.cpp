@@ -68,6 +68,10 @@ std::string globEscaped(const std::string& text) {
   return out;
 }
 
+// A folder row walks this many files and folders at most: a setup's
+// folder, not a disk's.
+constexpr size_t kMostFolderEntries = 20000;
+
 // The file names that count as videos in a folder a row names.
 constexpr const char* kVideoExtensions[] = {".avi", ".mp4",  ".m4v",  ".mov",  ".mkv", ".wmv",
                                             ".asf", ".mpg",  ".mpeg", ".webm", ".flv", ".ts",
@@ -117,7 +121,14 @@ bool matchedVideos(const SettingsRow& row, const std::string& path,
     globfree(&found);
   } else {
     fs::recursive_directory_iterator entries(row.video, ec);
+    size_t seen = 0;
     for (; !ec && entries != fs::recursive_directory_iterator(); entries.increment(ec)) {
+      if (++seen > kMostFolderEntries) {
+        *error = path + ", row " + std::to_string(row.row) + ", column file: the folder " +
+                 inQuotes(row.video) + " holds more than " + std::to_string(kMostFolderEntries) +
+                 " files and folders; name the folder of a setup's videos";
+        return false;
+      }
       if (entries->is_regular_file(ec) && isVideoName(entries->path().filename())) {
         videos->push_back(entries->path().string());
       }
