@@ -1,10 +1,14 @@
 #pragma once
-// The README's tables of the summary's and the bins' columns and of the
-// batch report's flags, made from their own tables: each stands between a
-// line "<!-- NAME -->" and a line "<!-- end of NAME -->", NAME being
-// "summary columns", "bins columns" or "report flags".
+// The documentation's tables made from the program's own: the summary's
+// and the bins' columns, the batch report's flags, verdaxel-score's options
+// (its --help) and its exit statuses. Each stands between a line
+// "<!-- NAME -->" and a line "<!-- end of NAME -->", NAME being one of
+// docTableNames().
 #include <string>
+#include <vector>
 
-// text with each table put in anew. False, with *error set, when text
-// lacks the lines around a table.
+std::vector<std::string> docTableNames();
+
+// text with each table it holds put in anew. False, with *error set, when
+// text holds none, or a table's first line without its last.
 bool withColumnTables(const std::string& text, std::string* out, std::string* error);

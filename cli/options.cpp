@@ -453,10 +453,23 @@ void printUsage(std::FILE* out) {
       "A video whose frames end more than 1 s before its stated length is scored up\n"
       "to its last frame and reported as 'truncated: frames end at T s of L s'.\n"
       "\n"
-      "Exit status: 0 every video scored whole, 1 a video or an output failed or a\n"
-      "video was truncated (the others are still scored and reported), 2 usage error\n"
-      "or unusable settings file (nothing scored), 130 or 143 stopped by SIGINT\n"
-      "(Ctrl-C) or SIGTERM: the videos finished are written, a second signal quits\n"
-      "at once.\n",
+      "exit status:\n",
       out);
+  for (const ExitStatusDoc& status : exitStatusDocs()) {
+    std::fputs(helpEntry(status.codes, wrapped(status.meaning)).c_str(), out);
+  }
+}
+
+const std::vector<ExitStatusDoc>& exitStatusDocs() {
+  static const std::vector<ExitStatusDoc> statuses = {
+      {"0", "every video scored whole"},
+      {"1",
+       "a video could not be scored, or was truncated or short or scored without a background, "
+       "or an output could not be written; the other videos are still scored and reported"},
+      {"2", "a usage error or a settings file that cannot be used: nothing is scored"},
+      {"130, 143",
+       "stopped by SIGINT (Ctrl-C) or SIGTERM: the videos finished are written, and --resume "
+       "goes on from there; a second signal quits at once"},
+  };
+  return statuses;
 }

@@ -90,3 +90,10 @@ constexpr int kExitScored = 0;      // every video scored
 constexpr int kExitSomeFailed = 1;  // a video could not be scored or an output not written
 constexpr int kExitUsage = 2;       // bad options: nothing scored
 constexpr int kExitStopped = 128;   // plus the signal's number: stopped by SIGINT (130) or SIGTERM (143)
+
+// The exit statuses as --help and the reference describe them.
+struct ExitStatusDoc {
+  const char* codes;    // "0", or "130, 143"
+  const char* meaning;  // what it tells, one sentence
+};
+const std::vector<ExitStatusDoc>& exitStatusDocs();
