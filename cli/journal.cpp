@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/safe_file.h"
+
 namespace {
 
 const char kMagic[] = "verdaxel-score journal 2\n";
@@ -50,10 +52,6 @@ bool readNumber(const std::string& text, size_t* at, char end, T* value, int bas
 
 bool startsAt(const std::string& text, size_t at, const char* word) {
   return text.compare(at, std::strlen(word), word) == 0;
-}
-
-std::string systemError(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
 }
 
 bool readWhole(int fd, std::string* text) {

@@ -85,6 +85,11 @@ ParseResult applySettingOption(const Found& found, const std::string& text, Opti
   if (!setting.parse(option.flag.empty() ? text : option.flag, &options->scoring, &problem)) {
     return usageError(option.name + ": " + problem);
   }
+  // A file named is there before any video is scored, as in a settings file.
+  std::error_code ec;
+  if (setting.path && !text.empty() && !std::filesystem::is_regular_file(text, ec)) {
+    return usageError(option.name + ": no such file " + inQuotes(text));
+  }
   return {};
 }
 

@@ -43,9 +43,6 @@ void forgetTemporary(const std::string& path) {
   files.paths.erase(path);
 }
 
-std::string systemError(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
-}
 
 // Syncs the folder holding path, so that a name just made in it is on the
 // disk; a folder that cannot be synced is left as it is.
@@ -58,6 +55,19 @@ void syncFolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::string systemError(const std::string& what, const std::string& path) {
+  const int code = errno;
+  // "No such file or directory" for a file to be written: its folder is missing.
+  if (code == ENOENT) {
+    const fs::path folder = fs::path(path).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+      return what + " " + path + ": there is no folder " + folder.string();
+    }
+  }
+  return what + " " + path + ": " + std::strerror(code);
+}
 
 std::string temporaryPathFor(const std::string& path) {
   const fs::path target(path);

@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+// "WHAT PATH: the system's reason" for the call that just failed (errno);
+// for a file whose folder is missing, that the folder is missing.
+std::string systemError(const std::string& what, const std::string& path);
+
 class SafeFile {
  public:
   SafeFile() = default;

@@ -35,11 +35,17 @@ bool parseSeconds(const std::string& text, double* out) {
   return true;
 }
 
-// Seconds as parseSeconds reads them; false with *problem when text is none.
-bool readSeconds(const std::string& text, double* out, std::string* problem) {
+// Seconds as parseSeconds reads them; false with *problem when text is
+// none, naming the alternatives a setting also takes (" or 'none'").
+bool readSecondsOr(const std::string& text, double* out, std::string* problem,
+                   const std::string& alternatives) {
   if (parseSeconds(text, out)) return true;
-  *problem = "expected seconds as a number of 0 or more (such as 1 or 2.5), got " + inQuotes(text);
+  *problem = "expected seconds as a number of 0 or more (such as 1 or 2.5)" + alternatives +
+             ", got " + inQuotes(text);
   return false;
+}
+bool readSeconds(const std::string& text, double* out, std::string* problem) {
+  return readSecondsOr(text, out, problem, std::string());
 }
 
 // The exclude box as four whole numbers "X0,Y0,W,H".
@@ -188,13 +194,14 @@ VideoSetting twoWordSetting(const char* name, const char* no, const char* yes, F
 
 // Seconds of stream time, or none; the field is a std::optional<double>.
 template <typename Field>
-VideoSetting secondsOrNoneSetting(const char* name, Field field) {
+VideoSetting secondsOrNoneSetting(const char* name, Field field,
+                                  const std::string& alternatives = " or 'none'") {
   VideoSetting s = named(name, "seconds or none");
   s.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
     double value = 0;
     if (text == "none") {
       field(*o).reset();
-    } else if (readSeconds(text, &value, problem)) {
+    } else if (readSecondsOr(text, &value, problem, alternatives)) {
       field(*o) = value;
     } else {
       return false;
@@ -242,7 +249,8 @@ VideoSetting wholeOrAutoSetting(const char* name, long min, long max, Field fiel
 // The background: a stream time whose frame is saved, "median" for the
 // median of frames over the run, or none.
 VideoSetting backgroundSetting(const char* name) {
-  VideoSetting s = secondsOrNoneSetting(name, [](auto& o) -> auto& { return o.backgroundAt; });
+  VideoSetting s = secondsOrNoneSetting(
+      name, [](auto& o) -> auto& { return o.backgroundAt; }, ", 'median' or 'none'");
   const auto parseSecondsOrNone = s.parse;
   const auto formatSecondsOrNone = s.format;
   const auto jsonSecondsOrNone = s.json;
@@ -253,10 +261,7 @@ VideoSetting backgroundSetting(const char* name) {
       o->backgroundAt.reset();
       return true;
     }
-    if (!parseSecondsOrNone(text, o, problem)) {
-      *problem += " or 'median'";
-      return false;
-    }
+    if (!parseSecondsOrNone(text, o, problem)) return false;
     o->medianBackground = false;
     return true;
   };

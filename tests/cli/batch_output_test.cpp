@@ -75,9 +75,10 @@ TEST_F(ScorerOutputTest, SafeFileAppearsOnlyWhenCommitted) {
 TEST_F(ScorerOutputTest, SafeFileInMissingFolderFails) {
   SafeFile file;
   EXPECT_FALSE(file.open(path("no/such/folder/x.csv")));
-  // The message names the file asked for, not the temporary one.
-  EXPECT_EQ(file.error().rfind("cannot create " + path("no/such/folder/x.csv") + ": ", 0), 0u)
-      << file.error();
+  // The message names the file asked for, not the temporary one, and what
+  // is missing.
+  EXPECT_EQ(file.error(), "cannot create " + path("no/such/folder/x.csv") +
+                              ": there is no folder " + path("no/such/folder"));
   EXPECT_FALSE(file.commit());
 }
 

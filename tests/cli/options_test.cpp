@@ -139,7 +139,12 @@ TEST(ScorerOptionsTest, BadValuesAreUsageErrors) {
       {{"--exclude", "1,2,,4", "a.avi"}, "four whole numbers"},
       {{"--exclude", "1,2,3,-4", "a.avi"}, "four whole numbers"},
       {{"--background-at", "-1", "a.avi"}, "--background-at: expected seconds"},
-      {{"--background-at", "nan", "a.avi"}, "--background-at"},
+      {{"--background-at", "nan", "a.avi"},
+       "--background-at: expected seconds as a number of 0 or more (such as 1 or 2.5), 'median' "
+       "or 'none', got 'nan'"},
+      {{"--duration", "x", "a.avi"}, "or 'none', got 'x'"},
+      {{"--maze-picture", "/nowhere/marked.png", "a.avi"},
+       "--maze-picture: no such file '/nowhere/marked.png'"},
       {{"--start", "inf", "a.avi"}, "--start"},
       {{"--start", "1.2.3", "a.avi"}, "--start"},
       {{"--animal", "grey", "a.avi"}, "'bright', 'dark' or 'auto'"},
