@@ -42,6 +42,7 @@ void stretches(const double* w, double* larger, double* smaller) {
 
 std::string cameraTuningProblem(const CameraTuning& t) {
   if (t.levels < 1 || t.levels > 8) return "levels must be 1 to 8";
+  if (t.workingSize < 64 || t.workingSize > 16384) return "workingSize must be 64 to 16384";
   if (t.iterations < 1 || t.iterations > 10000) return "iterations must be 1 to 10000";
   if (!(t.epsilon > 0 && t.epsilon < 1)) return "epsilon must be above 0 and under 1";
   if (t.smoothing < 1 || t.smoothing > 31 || t.smoothing % 2 == 0)
@@ -86,6 +87,13 @@ CameraMove alignCamera(const uint8_t* marked, const uint8_t* gray, int width, in
     grays.push_back(g);
   }
 
+  // The finest level fitted: the first no longer than the working size;
+  // its shift is doubled back to full size at the end.
+  size_t finest = 0;
+  while (finest + 1 < marks.size() &&
+         std::max(marks[finest].cols, marks[finest].rows) > tuning.workingSize) {
+    ++finest;
+  }
   // The coarsest level's shift by phase correlation, over a window that
   // fades the picture's edges.
   const size_t coarsest = marks.size() - 1;
@@ -98,7 +106,7 @@ CameraMove alignCamera(const uint8_t* marked, const uint8_t* gray, int width, in
   const cv::TermCriteria criteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS,
                                   tuning.iterations, tuning.epsilon);
   double correlation = 0;
-  for (size_t level = coarsest + 1; level-- > 0;) {
+  for (size_t level = coarsest + 1; level-- > finest;) {
     if (level + 1 <= coarsest) {
       // To the finer level: the shift doubles, the turn and scale stay.
       warp.at<float>(0, 2) *= 2;
@@ -118,8 +126,9 @@ CameraMove alignCamera(const uint8_t* marked, const uint8_t* gray, int width, in
   // animal and the noise, so that a camera that stayed would seem to move).
   try {
     cv::Mat affine = warp.clone();
-    const double affineCorrelation = cv::findTransformECC(
-        marks[0], grays[0], affine, cv::MOTION_AFFINE, criteria, cv::noArray(), tuning.smoothing);
+    const double affineCorrelation =
+        cv::findTransformECC(marks[finest], grays[finest], affine, cv::MOTION_AFFINE, criteria,
+                             cv::noArray(), tuning.smoothing);
     const double det = affine.at<float>(0, 0) * affine.at<float>(1, 1) -
                        affine.at<float>(0, 1) * affine.at<float>(1, 0);
     if (det > 0 && std::fabs(std::sqrt(det) - 1) >= tuning.leastScaleChange) {
@@ -132,6 +141,8 @@ CameraMove alignCamera(const uint8_t* marked, const uint8_t* gray, int width, in
 
   move.fitted = true;
   for (int i = 0; i < 6; ++i) move.warp[i] = warp.at<float>(i / 3, i % 3);
+  move.warp[2] *= static_cast<double>(1u << finest);
+  move.warp[5] *= static_cast<double>(1u << finest);
   const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
   double mx = 0, my = 0;
   warped(move.warp, cx, cy, &mx, &my);

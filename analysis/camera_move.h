@@ -21,6 +21,10 @@ struct CameraTuning {
   // Pyramid levels, each half the one before: the coarsest at 1/8 reads a
   // shift of several tens of pixels in a few.
   int levels = 4;
+  // Longest side of the finest level fitted, pixels: a larger picture is
+  // fitted a level or two down, where a shift is still read to a fraction
+  // of a pixel, at a quarter of the cost per level.
+  int workingSize = 1024;
   // The fit's iterations per level and the change in its correlation under
   // which it stops.
   int iterations = 100;

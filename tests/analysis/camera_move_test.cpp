@@ -75,6 +75,36 @@ TEST(CameraMoveTest, TheMarkedMazeFollowsACameraThatMoved) {
   }
 }
 
+// A picture larger than the working size is fitted a level down, and the
+// maze still lands within a pixel.
+TEST(CameraMoveTest, ALargePictureIsFollowedAsClosely) {
+  constexpr int w = 1920, h = 1080;
+  const LabScene scene = placedLabScene(5, w, h, -20, 980, 520, 55, 420);
+  const LabScenePainter painter(scene);
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+  auto gray = [&]() {
+    std::vector<uint8_t> g(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < g.size(); ++i) g[i] = rgb[3 * i + 1];
+    return g;
+  };
+  painter.paintFrame(0, rgb.data(), 3 * w);
+  const std::vector<uint8_t> marked = gray();
+  painter.paintFrame(20, rgb.data(), 3 * w);
+  moveLikeACamera(rgb.data(), 3 * w, w, h, 23, -11, 2);
+  const CameraMove move = alignCamera(marked.data(), gray().data(), w, h);
+  ASSERT_TRUE(move.aligned) << move.problem;
+  AnalysisSettings s;
+  s.boundaryX0 = 980;
+  s.boundaryY0 = 520;
+  s.angle = -20;
+  followCamera(move, &s);
+  double x = 980, y = 520;
+  cameraMovedPoint(x, y, w, h, 23, -11, 2);
+  EXPECT_NEAR(s.boundaryX0, x, 1);
+  EXPECT_NEAR(s.boundaryY0, y, 1);
+  EXPECT_NEAR(s.angle, -18, 0.3);
+}
+
 // Another frame of the same view (another noise, the animal elsewhere, the
 // hand in): the camera did not move, and the maze stays exactly as marked.
 TEST(CameraMoveTest, ACameraThatStayedMovesNothing) {
