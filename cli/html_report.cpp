@@ -57,6 +57,13 @@ bool mazeGiven(const SummaryRows& rows, size_t i, const ReportThresholds&) {
   const std::string& given = rows.cell(i, "maze_given");
   return !given.empty() && given != "none";
 }
+bool cameraFollowed(const SummaryRows& rows, size_t i, const ReportThresholds& b) {
+  const std::optional<double> dx = rows.number(i, "camera_dx");
+  const std::optional<double> dy = rows.number(i, "camera_dy");
+  const std::optional<double> turn = rows.number(i, "camera_turn");
+  return scoredKind(statusKind(rows.cell(i, "status"))) && dx && dy && turn &&
+         (std::hypot(*dx, *dy) >= b.cameraShift || std::fabs(*turn) >= b.cameraTurn);
+}
 bool fewPlaced(const SummaryRows& rows, size_t i, const ReportThresholds& b) {
   const std::optional<double> placed = rows.number(i, "placed_percent");
   return placed && *placed < b.placedPercent;
@@ -100,6 +107,12 @@ std::vector<ReportFlag> makeFlags() {
        "open the plot and check that the outlined arms lie on the maze", mazeUnsure},
       {"maze-given", "maze given", "some or all of the maze's values were given by hand",
        "check on the plot that the outlined arms lie on the maze of this video", mazeGiven},
+      {"camera-moved", "camera moved",
+       "the camera moved " + fixed(b.cameraShift, 0) + " px or more, or turned " +
+           fixed(b.cameraTurn, 1) +
+           " degrees or more, since the maze was marked, and the maze was moved with it",
+       "check on the plot that the outlined arms lie on the maze; mark it again if they do not",
+       cameraFollowed},
       {"few-placed", "animal often lost",
        "fewer than " + fixed(b.placedPercent, 0) +
            " % of the analysed steps placed the animal in a region",

@@ -56,6 +56,8 @@ struct ReportThresholds {
   double exposureRatio = 1.3;      // highest over lowest gain above this
   int armLeaps = 3;                // this many leaps or more
   double unreadSeconds = 1.0;      // record time not scored, seconds
+  double cameraShift = 2;          // a marked maze followed a camera this many pixels
+  double cameraTurn = 0.5;         // or this many degrees
 };
 
 // A check of a video, described once: the page's legend, its filter and
