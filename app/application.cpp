@@ -7,7 +7,15 @@
 #include "app/globals.h"
 #include "app/main_ui.h"
 #include "app/playback_state.h"
+#include "playback/callbacks.h"
 #include "video/video_thread.h"
+
+namespace {
+
+// Opens the start's file once the event loop runs, as a click would.
+void openStartFile(void* file) { openFileAndShow(static_cast<const std::string*>(file)->c_str()); }
+
+}  // namespace
 
 void createApplicationObjects() {
   g_ui = new MainUI;
@@ -15,12 +23,14 @@ void createApplicationObjects() {
   g_playback = new PlaybackState;
 }
 
-int runApplication() {
+int runApplication(const std::string& file) {
   prepareVideoThread();
   createApplicationObjects();
   Fl::visual(FL_RGB);
   g_ui->window->show();
+  if (!file.empty()) Fl::add_timeout(0.0, openStartFile, const_cast<std::string*>(&file));
   Fl::run();
+  Fl::remove_timeout(openStartFile, const_cast<std::string*>(&file));
   releaseVideoThread();
   return 0;
 }

@@ -275,8 +275,10 @@ void BM_DamagedVsFfmpeg(benchmark::State& state) {
   for (auto _ : state) {
     const double childStart = cpuSeconds(RUSAGE_CHILDREN);
     const Clock::time_point decodeStart = Clock::now();
-    // A damaged file may make ffmpeg exit non-zero after decoding what it can.
-    (void)std::system(command.c_str());
+    // A damaged file may make ffmpeg exit non-zero after decoding what it
+    // can: its status says nothing here.
+    const int ffmpegStatus = std::system(command.c_str());
+    benchmark::DoNotOptimize(ffmpegStatus);
     ffmpegWall = std::min(ffmpegWall, secondsSince(decodeStart));
     ffmpegCpu = std::min(ffmpegCpu, cpuSeconds(RUSAGE_CHILDREN) - childStart);
     const double selfStart = cpuSeconds(RUSAGE_SELF);

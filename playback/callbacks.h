@@ -6,6 +6,9 @@
 class Fl_Widget;
 
 void onOpenFile(Fl_Widget* widget, void* data);
+// What Open File does with the chosen path (nullptr: nothing chosen): opens
+// the video, shows its first frame and its name.
+void openFileAndShow(const char* path);
 void onPlay(Fl_Widget* widget, void* data);
 void onStepBack(Fl_Widget* widget, void* data);
 void onStepForward(Fl_Widget* widget, void* data);

@@ -26,7 +26,10 @@ void showPosition() {
 }  // namespace
 
 void onOpenFile(Fl_Widget*, void*) {
-  const char* path = fl_file_chooser("Open File", "*.wmv\t*.avi", "Sample.wmv", 0);
+  openFileAndShow(fl_file_chooser("Open File", "*.wmv\t*.avi", "Sample.wmv", 0));
+}
+
+void openFileAndShow(const char* path) {
   g_playback->openFile(path);
   g_ui->videoBox->redraw();
   Fl::flush();

@@ -1,7 +1,7 @@
-// The program as a user starts it: command-line arguments are ignored, the
-// fixed-size main window titled "Verdaxel" appears, and closing it ends the
-// process with exit code 0. Runs the real binary on the test's display and
-// talks to its window through xdotool.
+// The program as a user starts it: the fixed-size main window titled
+// "Verdaxel" appears, with the video named on the command line open in it,
+// and closing it ends the process with exit code 0. Runs the real binary on
+// the test's display and talks to its window through xdotool.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +17,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+
+#include "tests/gui/scripted_video.h"
 
 namespace {
 
@@ -39,7 +43,8 @@ std::string commandOutput(const std::string& command) {
 // running when the test ends is killed.
 class Program {
  public:
-  explicit Program(const std::vector<std::string>& args) {
+  // Runs args[0] with args, in workingFolder unless that is empty.
+  explicit Program(const std::vector<std::string>& args, const std::string& workingFolder = "") {
     int fds[2];
     if (pipe(fds) != 0) return;
     std::vector<char*> argv;
@@ -50,6 +55,7 @@ class Program {
       dup2(fds[1], STDOUT_FILENO);
       close(fds[0]);
       close(fds[1]);
+      if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
       execv(argv[0], argv.data());
       _exit(127);
     }
@@ -144,11 +150,11 @@ bool canDriveWindows() {
          std::system("command -v xdotool >/dev/null 2>&1") == 0;
 }
 
-TEST(AppStartTest, IgnoresArgumentsShowsTheMainWindowAndExitsWithZeroWhenClosed) {
+TEST(AppStartTest, ShowsTheMainWindowAndExitsWithZeroWhenClosed) {
   if (!canDriveWindows()) GTEST_SKIP() << "needs a display and xdotool";
 
   const Clock::time_point deadline = Clock::now() + kTimeout;
-  Program program({VERDAXEL_GUI_BINARY, "--no-such-option", "missing-video.wmv"});
+  Program program({VERDAXEL_GUI_BINARY});
   ASSERT_TRUE(program.started());
 
   const std::string window = waitForWindow(program, "Verdaxel", deadline);
@@ -200,6 +206,101 @@ TEST(AppStartTest, MainWindowStaysOpenWhileTheInformationWindowIsShown) {
   EXPECT_EQ(waitForWindow(program, "Verdaxel Information", deadline, false), "");
   EXPECT_EQ(shownWindow(program, "Verdaxel"), window);
 
+  closeWithEscape(program, window, deadline);
+}
+
+bool canTakeScreenshots() {
+  return canDriveWindows() && std::system("command -v xwd >/dev/null 2>&1") == 0 &&
+         std::system("command -v convert >/dev/null 2>&1") == 0;
+}
+
+// The window's pixels in crop ("WxH+X+Y" from its top left corner) as raw
+// RGB bytes, or "" when the window cannot be read.
+std::string windowPixels(const std::string& window, const std::string& crop) {
+  return commandOutput("xwd -silent -id " + window + " | convert xwd:- -crop " + crop +
+                       " +repage rgb:-");
+}
+
+void saveScreenshot(const std::string& window, const std::string& png) {
+  commandOutput("xwd -silent -id " + window + " | convert xwd:- '" + png + "'");
+}
+
+// The File Name box and the video view, as the main window lays them out.
+const char kFileNameBox[] = "575x24+75+496";
+const char kVideoView[] = "640x480+10+10";
+
+// Polls crop of the window until it differs from before, or the deadline.
+std::string waitForChange(Program& program, const std::string& window, const std::string& crop,
+                          const std::string& before, Clock::time_point deadline) {
+  std::string now;
+  while (Clock::now() < deadline && !program.status()) {
+    now = windowPixels(window, crop);
+    if (!now.empty() && now != before) return now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return now;
+}
+
+// A video named on the command line is opened as Open File opens one: its
+// first frame in the video view and its name in the File Name box, with
+// nothing reported. The name is relative to the folder the program starts
+// in, holds a space and begins with '-', so that it is given after "--".
+TEST(AppStartTest, OpensTheVideoNamedOnItsCommandLine) {
+  if (!canTakeScreenshots()) GTEST_SKIP() << "needs a display, xdotool, xwd and ImageMagick";
+  const std::string folder = scripted::videoDir() + "/command line";
+  mkdir(folder.c_str(), 0755);
+  const std::string name = "-first session.mp4";
+  ASSERT_EQ(std::rename(scripted::writeVideo("command-line", {scripted::upper(0)}, 20, 10,
+                                             MazeScene{}, FixtureCodec::kH264Mp4)
+                            .c_str(),
+                        (folder + "/" + name).c_str()),
+            0);
+  const std::string shots = std::string(VERDAXEL_BINARY_DIR) + "/gui-screenshots";
+  mkdir(shots.c_str(), 0755);
+
+  // The window without a video, to tell the opened one from.
+  std::string emptyName, emptyView;
+  {
+    const Clock::time_point deadline = Clock::now() + kTimeout;
+    Program program({VERDAXEL_GUI_BINARY}, folder);
+    const std::string window = waitForWindow(program, "Verdaxel", deadline);
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // drawn once
+    emptyName = windowPixels(window, kFileNameBox);
+    emptyView = windowPixels(window, kVideoView);
+    ASSERT_FALSE(emptyName.empty()) << "xwd cannot read the window";
+    closeWithEscape(program, window, deadline);
+  }
+
+  const Clock::time_point deadline = Clock::now() + kTimeout;
+  Program program({VERDAXEL_GUI_BINARY, "--", name}, folder);
+  const std::string window = waitForWindow(program, "Verdaxel", deadline);
+  ASSERT_FALSE(window.empty()) << "no window titled \"Verdaxel\" appeared; exit status "
+                               << program.status().value_or(-1);
+  const std::string shownName = waitForChange(program, window, kFileNameBox, emptyName, deadline);
+  const std::string shownView = waitForChange(program, window, kVideoView, emptyView, deadline);
+  saveScreenshot(window, shots + "/command-line-video.png");
+  EXPECT_NE(shownName, emptyName) << "no name in the File Name box";
+  EXPECT_NE(shownView, emptyView) << "no frame in the video view";
+  closeWithEscape(program, window, deadline);
+  EXPECT_EQ(program.output(), "") << "the video failed to open";
+}
+
+// A video that cannot be opened is reported as Open File reports it (its
+// failing code on standard output), and the window stays open to choose
+// another.
+TEST(AppStartTest, ReportsAVideoOnItsCommandLineThatCannotBeOpened) {
+  if (!canDriveWindows()) GTEST_SKIP() << "needs a display and xdotool";
+  const Clock::time_point deadline = Clock::now() + kTimeout;
+  Program program({VERDAXEL_GUI_BINARY, "no-such-video.mp4"}, scripted::videoDir());
+  const std::string window = waitForWindow(program, "Verdaxel", deadline);
+  ASSERT_FALSE(window.empty());
+  while (program.output().empty() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_NE(program.output(), "");
+  EXPECT_FALSE(program.status().has_value());
+  EXPECT_EQ(shownWindow(program, "Verdaxel"), window);
   closeWithEscape(program, window, deadline);
 }
 
