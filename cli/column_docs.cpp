@@ -31,7 +31,7 @@ std::string scorerOptionsMarkdown() {
 std::string exitStatusesMarkdown() {
   std::string out = "| exit status | meaning |\n|---|---|\n";
   for (const ExitStatusDoc& status : exitStatusDocs()) {
-    out += "| " + std::string(status.codes) + " | " + status.meaning + " |\n";
+    out += "| " + status.codesText() + " | " + status.meaning + " |\n";
   }
   return out;
 }

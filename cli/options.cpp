@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <utility>
 
@@ -461,18 +462,24 @@ void printUsage(std::FILE* out) {
       "exit status:\n",
       out);
   for (const ExitStatusDoc& status : exitStatusDocs()) {
-    std::fputs(helpEntry(status.codes, wrapped(status.meaning)).c_str(), out);
+    std::fputs(helpEntry(status.codesText(), wrapped(status.meaning)).c_str(), out);
   }
+}
+
+std::string ExitStatusDoc::codesText() const {
+  std::string text;
+  for (const int code : codes) text += (text.empty() ? "" : ", ") + std::to_string(code);
+  return text;
 }
 
 const std::vector<ExitStatusDoc>& exitStatusDocs() {
   static const std::vector<ExitStatusDoc> statuses = {
-      {"0", "every video scored whole"},
-      {"1",
+      {{kExitScored}, "every video scored whole"},
+      {{kExitSomeFailed},
        "a video could not be scored, or was truncated or short or scored without a background, "
        "or an output could not be written; the other videos are still scored and reported"},
-      {"2", "a usage error or a settings file that cannot be used: nothing is scored"},
-      {"130, 143",
+      {{kExitUsage}, "a usage error or a settings file that cannot be used: nothing is scored"},
+      {{kExitStopped + SIGINT, kExitStopped + SIGTERM},
        "stopped by SIGINT (Ctrl-C) or SIGTERM: the videos finished are written, and --resume "
        "goes on from there; a second signal quits at once"},
   };

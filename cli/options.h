@@ -93,7 +93,8 @@ constexpr int kExitStopped = 128;   // plus the signal's number: stopped by SIGI
 
 // The exit statuses as --help and the reference describe them.
 struct ExitStatusDoc {
-  const char* codes;    // "0", or "130, 143"
-  const char* meaning;  // what it tells, one sentence
+  std::vector<int> codes;  // one, or those that tell the same (130 and 143)
+  const char* meaning;     // what it tells, one sentence
+  std::string codesText() const;  // "0", "130, 143"
 };
 const std::vector<ExitStatusDoc>& exitStatusDocs();

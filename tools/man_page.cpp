@@ -7,8 +7,7 @@
 // In TEMPLATE a line "@OPTIONS@" becomes the options as --help lists them
 // (the per-video settings from videoSettings(), the others from the help
 // text), a line "@EXIT_STATUS@" the exit statuses from the scorer's
-// constants, and "@VERSION@" anywhere the version number.
-#include <signal.h>
+// table of them (exitStatusDocs), and "@VERSION@" anywhere the version number.
 
 #include <cctype>
 #include <cstdio>
@@ -225,24 +224,13 @@ bool optionsSection(std::string* out, std::string* error) {
 }
 
 std::string exitStatusSection() {
-  struct Status {
-    int code;
-    const char* meaning;
-  };
-  const Status statuses[] = {
-      {kExitScored, "Every video was scored whole and every output written."},
-      {kExitSomeFailed,
-       "A video could not be scored, was truncated, or an output could not be written; the "
-       "other videos are still scored and reported."},
-      {kExitUsage, "A usage error or a settings file that cannot be used: nothing was scored."},
-      {kExitStopped + SIGINT,
-       "Stopped by SIGINT (Ctrl-C): the videos finished are written; a second signal quits at "
-       "once."},
-      {kExitStopped + SIGTERM, "Stopped by SIGTERM, as by SIGINT."},
-  };
   std::string out;
-  for (const Status& status : statuses) {
-    out += ".TP\n.B " + std::to_string(status.code) + "\n" + roff(status.meaning) + "\n";
+  for (const ExitStatusDoc& status : exitStatusDocs()) {
+    std::string meaning = status.meaning;
+    meaning[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(meaning[0])));
+    for (const int code : status.codes) {
+      out += ".TP\n.B " + std::to_string(code) + "\n" + roff(meaning + ".") + "\n";
+    }
   }
   return out;
 }

@@ -33,8 +33,8 @@ for name in $names; do
 done
 echo "verdaxel-score(1) OPTIONS: looked for the $(wc -w <<<"$names") options of --help"
 
-statuses=$(awk '/^Exit status:/ { on = 1 } on && /^$/ { exit } on' <<<"$help" |
-  grep -oE '(^|[ ,:])[0-9]+( |,|$)' | tr -d ' ,:' | sort -un)
+statuses=$(awk '/^exit status:/ { on = 1; next } on && /^$/ { exit } on' <<<"$help" |
+  grep -oE '^  [0-9]+(, [0-9]+)*' | grep -oE '[0-9]+' | sort -un)
 [ -n "$statuses" ] || fail "--help names no exit status"
 listed=$(section "$score_page" "EXIT STATUS" | grep -E '^\.B [0-9]+$' | cut -d' ' -f2 | sort -un)
 [ "$statuses" = "$listed" ] ||

@@ -41,7 +41,7 @@ shots=${VERDAXEL_SHOTS:-$dir/shots}
 mkdir -p "$shots"
 fail() {
   echo "FAILED: $*" >&2
-  [ -f "$dir/mark.log" ] && tail -n 20 "$dir/mark.log" >&2
+  [ -f "$dir/mark.log" ] && { [ -n "${VERDAXEL_MARK_LOG:-}" ] && cp "$dir/mark.log" "$VERDAXEL_MARK_LOG"; tail -n 20 "$dir/mark.log" >&2; }
   exit 1
 }
 step=0
