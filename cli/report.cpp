@@ -466,7 +466,13 @@ std::vector<std::string> summaryCells(const VideoResult& result) {
 }
 
 std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  // Space at either end is quoted too: a settings file's reader trims it
+  // from a cell that is not, and the summary is read back as one.
+  const auto space = [](char c) { return c == ' ' || c == '\t'; };
+  if (text.find_first_of(",\"\r\n") == std::string::npos &&
+      (text.empty() || (!space(text.front()) && !space(text.back())))) {
+    return text;
+  }
   std::string out = "\"";
   for (char c : text) {
     if (c == '"') out += '"';

@@ -35,7 +35,8 @@ size_t summaryResultColumns();
 // was not.
 std::vector<std::string> summaryCells(const VideoResult& result);
 
-// A CSV field, quoted when it holds a comma, a quote or a line break.
+// A CSV field, quoted when it holds a comma, a quote or a line break, or
+// space at either end.
 std::string csvField(const std::string& text);
 
 // The header line and one summary line, each ending in '\n'.

@@ -1,7 +1,5 @@
 #include "mark/settings_writer.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -12,6 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/plot.h"
+#include "cli/report.h"
 #include "cli/safe_file.h"
 #include "cli/settings_file.h"
 #include "cli/video_settings.h"
@@ -50,7 +50,7 @@ std::string cellsLine(const std::vector<std::string>& cells) {
   std::string line;
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) line += ',';
-    line += csvCell(cells[i]);
+    line += csvField(cells[i]);
   }
   return line + "\n";
 }
@@ -69,29 +69,7 @@ std::string pictureStem(const std::string& video) {
   return stem;
 }
 
-struct SurfaceFree {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-
-cairo_status_t appendToFile(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<SafeFile*>(closure)->write(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 }  // namespace
-
-std::string csvCell(const std::string& text) {
-  const bool quoted = text.find_first_of(",\"\r\n") != std::string::npos ||
-                      (!text.empty() && (std::isspace(static_cast<unsigned char>(text.front())) ||
-                                         std::isspace(static_cast<unsigned char>(text.back()))));
-  if (!quoted) return text;
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 std::string pictureFolder(const std::string& settingsPath) {
   fs::path path(settingsPath);
@@ -231,47 +209,6 @@ bool mergedSettings(const std::string& existing, const std::string& settingsPath
   return true;
 }
 
-bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height,
-                 std::string* error) {
-  if (rgb == nullptr || width <= 0 || height <= 0) {
-    *error = path + ": no picture to save";
-    return false;
-  }
-  std::unique_ptr<cairo_surface_t, SurfaceFree> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    *error = path + ": no memory for a " + std::to_string(width) + " x " + std::to_string(height) +
-             " picture";
-    return false;
-  }
-  cairo_surface_flush(surface.get());
-  unsigned char* data = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-    const uint8_t* from = rgb + static_cast<size_t>(y) * width * 3;
-    for (int x = 0; x < width; ++x, from += 3) {
-      line[x] = (uint32_t{from[0]} << 16) | (uint32_t{from[1]} << 8) | from[2];
-    }
-  }
-  cairo_surface_mark_dirty(surface.get());
-  SafeFile file;
-  if (!file.open(path)) {
-    *error = file.error();
-    return false;
-  }
-  if (cairo_surface_write_to_png_stream(surface.get(), appendToFile, &file) !=
-      CAIRO_STATUS_SUCCESS) {
-    *error = path + ": the picture could not be written as PNG";
-    return false;
-  }
-  if (!file.commit()) {
-    *error = file.error();
-    return false;
-  }
-  return true;
-}
-
 bool saveMarks(const std::string& settingsPath, const std::vector<MarkedVideo>& marked,
                std::string* error) {
   std::string existing;
@@ -316,7 +253,7 @@ bool saveMarks(const std::string& settingsPath, const std::vector<MarkedVideo>& 
                std::to_string(v.height) + " pixels";
       return false;
     }
-    if (!writeRgbPng((folder / pictures[m]).string(), v.rgb.data(), v.width, v.height, error)) {
+    if (!writePicture((folder / pictures[m]).string(), v.rgb.data(), v.width, v.height, error)) {
       return false;
     }
   }

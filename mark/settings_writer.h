@@ -19,10 +19,6 @@ struct MarkedVideo {
   int height = 0;
 };
 
-// A CSV cell as written: quoted, with quotes doubled, when it holds a comma,
-// a quote, a line break or space at either end.
-std::string csvCell(const std::string& text);
-
 // The folder that holds the pictures of settingsPath: "FILE.csv" ->
 // "FILE-marked".
 std::string pictureFolder(const std::string& settingsPath);
@@ -57,7 +53,3 @@ bool mergedSettings(const std::string& existing, const std::string& settingsPath
 bool saveMarks(const std::string& settingsPath, const std::vector<MarkedVideo>& marked,
                std::string* error);
 
-// Writes a top-down RGB picture as a PNG file at path, through a temporary
-// file. False with *error set on failure.
-bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height,
-                 std::string* error);

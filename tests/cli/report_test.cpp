@@ -103,6 +103,9 @@ TEST(ScorerReportTest, FieldsWithSeparatorsAreQuoted) {
   EXPECT_EQ(csvField("a,b.avi"), "\"a,b.avi\"");
   EXPECT_EQ(csvField("say \"hi\".avi"), "\"say \"\"hi\"\".avi\"");
   EXPECT_EQ(csvField("two\nlines"), "\"two\nlines\"");
+  // A settings file's reader trims unquoted space, and reads the summary too.
+  EXPECT_EQ(csvField(" padded.avi "), "\" padded.avi \"");
+  EXPECT_EQ(csvField("in side.avi"), "in side.avi");
 }
 
 TEST(ScorerReportTest, JsonHasNumbersNullsAndEscapedNames) {

@@ -2,6 +2,7 @@
 // other columns and rows are kept, rows matched by the file they name, a
 // file that is not a CSV table left untouched, cells escaped as CSV, the
 // pictures' names and files, and what "Same for the rest" marks.
+#include "cli/report.h"
 #include "mark/settings_writer.h"
 
 #include <gtest/gtest.h>
@@ -162,7 +163,7 @@ TEST_F(MarkSettingsTest, CellsAreEscapedAsCsv) {
       {" padded ", "\" padded \""},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(csvCell(c.text), c.written) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(csvField(c.text), c.written) << c.text;
 
   // A video whose folder and name hold commas and quotes, round the file.
   const std::string folder = "day 2, \"cage\" 3";
