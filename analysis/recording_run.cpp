@@ -10,8 +10,15 @@ RecordingRun::RecordingRun(FrameTracker& tracker, double ratioThreshold, double 
 }
 
 void RecordingRun::beginStep(double& position, double step) {
+  positionBefore_ = position;
+  elapsedBefore_ = scores_.elapsed;
   position = position + step;
   scores_.elapsed = scores_.elapsed + step;
+}
+
+void RecordingRun::withdrawStep(double& position) {
+  position = positionBefore_;
+  scores_.elapsed = elapsedBefore_;
 }
 
 void RecordingRun::scoreStep(bool analysed, double step) {
@@ -42,6 +49,24 @@ void RecordingRun::scoreStep(bool analysed, double step) {
     }
   }
   lastRegion_ = region;
+}
+
+RunEnd runRecording(RecordingRun& run, double& position, double step, RecordingSteps& steps) {
+  if (!(steps.end() > position)) return RunEnd::kEnd;
+  while (run.mayBeginStep()) {
+    const double from = position;
+    run.beginStep(position, step);
+    if (!steps.goOn()) return RunEnd::kStopped;
+    const StepFrame frame = steps.analyse(position, from);
+    if (frame == StepFrame::kPastEnd) {
+      run.withdrawStep(position);
+      return RunEnd::kEnd;
+    }
+    run.scoreStep(frame == StepFrame::kAnalysed, step);
+    steps.scored(run, frame == StepFrame::kAnalysed);
+    if (!(steps.end() > position)) return RunEnd::kEnd;
+  }
+  return RunEnd::kLimit;
 }
 
 TrackPoint trackPointOf(const FrameTracker& tracker) {

@@ -1,20 +1,9 @@
 #pragma once
 // The scoring of one recording run: what each step adds to the entry counts
-// and times. The desktop program's record loop and the headless scorer both
-// drive this object, so both give the same numbers for the same video and
-// settings.
-//
-// A run, as both drivers make it:
-//
-//   RecordingRun run(tracker, ratioThreshold);   // regions reset to the centre
-//   if (tracker.streamLength > position) {
-//     while (run.mayBeginStep()) {
-//       run.beginStep(position, step);          // position and record time advance
-//       ... (the desktop program handles events here and may stop)
-//       run.scoreStep(processFrame(...), step);
-//       if (!(tracker.streamLength > position)) break;
-//     }
-//   }
+// and times, and the loop that steps through the video (runRecording). The
+// desktop program's Record and the headless scorer both run that loop, so
+// both give the same numbers for the same video and settings; they differ
+// only in what happens around each step (RecordingSteps).
 
 #include "analysis/frame_tracker.h"
 #include "analysis/track.h"
@@ -68,6 +57,10 @@ class RecordingRun {
   // frame's, and counting it again would repeat that frame's entry.
   void scoreStep(bool analysed, double step);
 
+  // Takes back the step just begun, before it was scored: the position and
+  // the record time go back to what they were before it.
+  void withdrawStep(double& position);
+
   const RunScores& scores() const { return scores_; }
   double startRatioThreshold() const { return startRatioThreshold_; }
 
@@ -76,9 +69,53 @@ class RecordingRun {
   double startRatioThreshold_;
   double recordLimit_;
   RunScores scores_;
+  double positionBefore_ = 0;  // the position and record time before the last step began
+  double elapsedBefore_ = 0;
   bool placed_ = false;  // a step has placed the animal
   int lastRegion_;       // the region after the last analysed step
 };
+
+// What a step's frame came to.
+enum class StepFrame {
+  kAnalysed,  // read and analysed: the step is scored from it
+  kUnread,    // not read: the step is scored as adding nothing
+  kPastEnd,   // past where the frames turned out to end: the run ends before this step
+};
+
+// What happens around each step of a run, where the desktop program and the
+// scorer differ.
+class RecordingSteps {
+ public:
+  virtual ~RecordingSteps() = default;
+  // Once the step has begun (the position moved on), before its frame is
+  // read: false ends the run there, the step unscored.
+  virtual bool goOn() { return true; }
+  // Reads and analyses the frame at position (the step began at from).
+  virtual StepFrame analyse(double position, double from) = 0;
+  // After the step was scored.
+  virtual void scored(const RecordingRun& run, bool analysed) {
+    (void)run;
+    (void)analysed;
+  }
+  // Where the run ends: no step begins at or past this stream time. May come
+  // earlier during the run, once the frames turn out to end early.
+  virtual double end() const = 0;
+};
+
+// Why a run ended.
+enum class RunEnd {
+  kLimit,    // the record time reached the limit
+  kEnd,      // the position reached the end
+  kStopped,  // goOn said no
+};
+
+// The record loop, from the position the run starts at, a step at a time:
+//
+//   begin the step (position and record time move on), goOn, analyse,
+//   score, scored, until the record limit or the end.
+//
+// A run that starts at or past the end has no step.
+RunEnd runRecording(RecordingRun& run, double& position, double step, RecordingSteps& steps);
 
 // The animal's place at the step the tracker's counts were last made for:
 // the centroid of its pixels in the regions where they placed it.

@@ -7,6 +7,7 @@
 #include "cli/html_report.h"
 #include "cli/options.h"
 #include "cli/report.h"
+#include "cli/score_video.h"
 
 namespace {
 
@@ -36,12 +37,22 @@ std::string exitStatusesMarkdown() {
   return out;
 }
 
+// The outcome column's words, and the kind the batch report sorts each into.
+std::string outcomesMarkdown() {
+  std::string out = "| outcome | in the report | meaning |\n|---|---|---|\n";
+  for (const ScoredOutcome& o : scoredOutcomes()) {
+    out += markdownRow(o.name, outcomeLabel(o.outcome), o.meaning);
+  }
+  for (const FailureKind& kind : failureKinds()) {
+    out += markdownRow(kind.name, outcomeLabel(outcomeNamed(kind.name)), kind.meaning);
+  }
+  return out;
+}
+
 const ColumnTable kTables[] = {
-    {"summary columns", summaryColumnsMarkdown},
-    {"bins columns", binsColumnsMarkdown},
-    {"report flags", reportFlagsMarkdown},
-    {"scorer options", scorerOptionsMarkdown},
-    {"exit statuses", exitStatusesMarkdown},
+    {"summary columns", summaryColumnsMarkdown}, {"bins columns", binsColumnsMarkdown},
+    {"report flags", reportFlagsMarkdown},       {"scorer options", scorerOptionsMarkdown},
+    {"exit statuses", exitStatusesMarkdown},     {"outcomes", outcomesMarkdown},
 };
 
 }  // namespace

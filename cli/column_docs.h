@@ -1,7 +1,7 @@
 #pragma once
 // The documentation's tables made from the program's own: the summary's
 // and the bins' columns, the batch report's flags, verdaxel-score's options
-// (its --help) and its exit statuses. Each stands between a line
+// (its --help), its exit statuses and the outcome column's words. Each stands between a line
 // "<!-- NAME -->" and a line "<!-- end of NAME -->", NAME being one of
 // docTableNames().
 #include <string>

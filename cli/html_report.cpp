@@ -32,26 +32,23 @@ std::string fixed(double value, int decimals) {
   return ec == std::errc() ? std::string(text, end) : std::string("?");
 }
 
-bool startsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
-
 // The checks' tests.
 bool notScored(const SummaryRows& rows, size_t i, const ReportThresholds&) {
-  return statusKind(rows.cell(i, "status")) == StatusKind::kFailed;
+  return rowOutcome(rows, i) == Outcome::kNotScored;
 }
 bool refused(const SummaryRows& rows, size_t i, const ReportThresholds&) {
-  return statusKind(rows.cell(i, "status")) == StatusKind::kRefused;
+  return rowOutcome(rows, i) == Outcome::kRefused;
 }
 bool truncatedOrShort(const SummaryRows& rows, size_t i, const ReportThresholds&) {
-  const StatusKind kind = statusKind(rows.cell(i, "status"));
-  return kind == StatusKind::kTruncated || kind == StatusKind::kShort;
+  const Outcome kind = rowOutcome(rows, i);
+  return kind == Outcome::kTruncated || kind == Outcome::kShort;
 }
 bool noBackground(const SummaryRows& rows, size_t i, const ReportThresholds&) {
-  return statusKind(rows.cell(i, "status")) == StatusKind::kNoBackground;
+  return rowOutcome(rows, i) == Outcome::kNoBackground;
 }
 bool mazeUnsure(const SummaryRows& rows, size_t i, const ReportThresholds& b) {
   const std::optional<double> confidence = rows.number(i, "maze_confidence");
-  return scoredKind(statusKind(rows.cell(i, "status"))) && confidence &&
-         *confidence < b.mazeConfidence;
+  return scoredOutcome(rowOutcome(rows, i)) && confidence && *confidence < b.mazeConfidence;
 }
 bool mazeGiven(const SummaryRows& rows, size_t i, const ReportThresholds&) {
   const std::string& given = rows.cell(i, "maze_given");
@@ -61,7 +58,7 @@ bool cameraFollowed(const SummaryRows& rows, size_t i, const ReportThresholds& b
   const std::optional<double> dx = rows.number(i, "camera_dx");
   const std::optional<double> dy = rows.number(i, "camera_dy");
   const std::optional<double> turn = rows.number(i, "camera_turn");
-  return scoredKind(statusKind(rows.cell(i, "status"))) && dx && dy && turn &&
+  return scoredOutcome(rowOutcome(rows, i)) && dx && dy && turn &&
          (std::hypot(*dx, *dy) >= b.cameraShift || std::fabs(*turn) >= b.cameraTurn);
 }
 bool fewPlaced(const SummaryRows& rows, size_t i, const ReportThresholds& b) {
@@ -321,7 +318,7 @@ std::string groupsSection(const SummaryRows& rows) {
   std::map<std::string, Group> byName;
   size_t scored = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (!scoredKind(statusKind(rows.cell(i, "status")))) continue;
+    if (!scoredOutcome(rowOutcome(rows, i))) continue;
     ++scored;
     Group& g = byName[rows.cell(i, "group")];
     g.name = rows.cell(i, "group");
@@ -564,35 +561,23 @@ bool SummaryRows::has(const std::string& name) const {
   return std::find(header_.begin(), header_.end(), name) != header_.end();
 }
 
-StatusKind statusKind(const std::string& status) {
-  if (status == "ok") return StatusKind::kOk;
-  if (startsWith(status, "truncated: ")) return StatusKind::kTruncated;
-  if (startsWith(status, "short: ")) return StatusKind::kShort;
-  if (startsWith(status, "no background: ")) return StatusKind::kNoBackground;
-  for (const char* refusal :
-       {"no maze found: ", "no animal found: ", "tracking unsure: ", "camera moved: "}) {
-    if (startsWith(status, refusal)) return StatusKind::kRefused;
-  }
-  return StatusKind::kFailed;
+Outcome rowOutcome(const SummaryRows& rows, size_t i) {
+  return outcomeNamed(rows.cell(i, "outcome"));
 }
 
-bool scoredKind(StatusKind kind) {
-  return kind != StatusKind::kRefused && kind != StatusKind::kFailed;
-}
-
-const char* statusKindName(StatusKind kind) {
+const char* outcomeLabel(Outcome kind) {
   switch (kind) {
-    case StatusKind::kOk:
+    case Outcome::kOk:
       return "ok";
-    case StatusKind::kTruncated:
+    case Outcome::kTruncated:
       return "truncated";
-    case StatusKind::kShort:
+    case Outcome::kShort:
       return "short";
-    case StatusKind::kNoBackground:
+    case Outcome::kNoBackground:
       return "no background";
-    case StatusKind::kRefused:
+    case Outcome::kRefused:
       return "refused";
-    case StatusKind::kFailed:
+    case Outcome::kNotScored:
       return "not scored";
   }
   return "not scored";
@@ -697,15 +682,15 @@ std::string reportHtml(const SummaryRows& rows, const std::vector<ReportPicture>
     moreColumns.push_back({{"name", header[c]}, {"num", static_cast<bool>(numeric[c])}});
   }
   ordered_json moreRows = ordered_json::array();
-  std::map<StatusKind, size_t> kinds;
+  std::map<Outcome, size_t> kinds;
   size_t clean = 0;
   size_t scored = 0;
   std::vector<size_t> flagCounts(flags.size(), 0);
   std::string body;
   for (size_t i = 0; i < rows.size(); ++i) {
-    const StatusKind kind = statusKind(rows.cell(i, "status"));
+    const Outcome kind = rowOutcome(rows, i);
     ++kinds[kind];
-    scored += scoredKind(kind);
+    scored += scoredOutcome(kind);
     const std::vector<size_t> raised = rowFlags(rows, i);
     clean += raised.empty();
     std::string ids, badges;
@@ -717,7 +702,7 @@ std::string reportHtml(const SummaryRows& rows, const std::vector<ReportPicture>
     }
     if (raised.empty()) badges = "<span class=\"flag clean\">clean</span>";
     const ReportPicture picture = i < pictures.size() ? pictures[i] : ReportPicture();
-    body += "<tr data-kind=\"" + std::string(statusKindName(kind)) + "\" data-flags=\"" + ids +
+    body += "<tr data-kind=\"" + std::string(outcomeLabel(kind)) + "\" data-flags=\"" + ids +
             "\" data-file=\"" + htmlEscaped(rows.cell(i, "file")) + "\" data-i=\"" +
             std::to_string(i) + "\"";
     if (!picture.plot.empty()) body += " data-plot=\"" + htmlEscaped(picture.plot) + "\"";
@@ -757,7 +742,7 @@ std::string reportHtml(const SummaryRows& rows, const std::vector<ReportPicture>
   page += "<span id=\"count-clean\">" + std::to_string(clean) + " clean</span>";
   page += "<span id=\"count-flagged\">" + std::to_string(rows.size() - clean) + " flagged</span>";
   for (const auto& [kind, count] : kinds) {
-    page += "<span>" + std::to_string(count) + " " + statusKindName(kind) + "</span>";
+    page += "<span>" + std::to_string(count) + " " + outcomeLabel(kind) + "</span>";
   }
   page += "</div>\n";
   if (rows.size() == 0) {
@@ -772,7 +757,7 @@ std::string reportHtml(const SummaryRows& rows, const std::vector<ReportPicture>
   page +=
       "<div class=\"controls\"><label>Status <select id=\"kind\"><option value=\"\">any</option>";
   for (const auto& [kind, count] : kinds) {
-    page += std::string("<option>") + statusKindName(kind) + "</option>";
+    page += std::string("<option>") + outcomeLabel(kind) + "</option>";
   }
   page +=
       "</select></label><label>Flag <select id=\"flag\"><option value=\"\">any</option>"

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/score_video.h"
+
 // The summary's rows by column name.
 class SummaryRows {
  public:
@@ -33,20 +35,11 @@ class SummaryRows {
   std::vector<std::vector<std::string>> rows_;
 };
 
-// What a video's status says of it, by the words the status starts with.
-enum class StatusKind {
-  kOk,            // "ok"
-  kTruncated,     // "truncated: ...": scored to its last frame
-  kShort,         // "short: ...": ended before the span asked
-  kNoBackground,  // "no background: ...": scored without one
-  kRefused,       // "no maze found: ...", "no animal found: ...", "tracking unsure: ..."
-  kFailed,        // not scored: not opened, not read, ...
-};
-StatusKind statusKind(const std::string& status);
-// Whether a video of this kind was scored: its numbers are there.
-bool scoredKind(StatusKind kind);
-// The kind's name on the page and in its filter: "ok", "truncated", ...
-const char* statusKindName(StatusKind kind);
+// What became of row i's video, as its outcome cell names it (a summary
+// without the column: not scored).
+Outcome rowOutcome(const SummaryRows& rows, size_t i);
+// The outcome's name on the page and in its filter: "ok", "truncated", ...
+const char* outcomeLabel(Outcome kind);
 
 // The bounds the checks flag a video by.
 struct ReportThresholds {

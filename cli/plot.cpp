@@ -323,25 +323,24 @@ std::vector<std::string> wrapped(cairo_t* cr, const std::string& text, double wi
 }
 
 // What to give by hand, by the kind of failure; empty where nothing helps.
-const char* failureHint(const std::string& status) {
-  if (status.rfind("no maze found", 0) == 0) {
-    return "The picture is the one the maze was searched in. Mark the maze on it with "
-           "verdaxel-mark, or give it by hand: --x0, --y0 and --r in pixels of this frame (from "
-           "its top left corner), and --angle.";
+const char* failureHint(Failure failure) {
+  switch (failure) {
+    case Failure::kNoMaze:
+      return "The picture is the one the maze was searched in. Mark the maze on it with "
+             "verdaxel-mark, or give it by hand: --x0, --y0 and --r in pixels of this frame (from "
+             "its top left corner), and --angle.";
+    case Failure::kCameraMoved:
+      return "The picture is this video's view. Mark the maze on it again with verdaxel-mark: "
+             "the camera moved too far, or the scene changed, to follow the maze marked before.";
+    case Failure::kNoAnimal:
+      return "Give --pixel-threshold and --pixel-count-threshold by hand, and --animal bright or "
+             "dark.";
+    case Failure::kTrackingUnsure:
+      return "The track shows what the measured thresholds followed. Give --pixel-threshold and "
+             "--pixel-count-threshold by hand, after a look at the trace.";
+    default:
+      return "";
   }
-  if (status.rfind("camera moved", 0) == 0) {
-    return "The picture is this video's view. Mark the maze on it again with verdaxel-mark: "
-           "the camera moved too far, or the scene changed, to follow the maze marked before.";
-  }
-  if (status.rfind("no animal found", 0) == 0) {
-    return "Give --pixel-threshold and --pixel-count-threshold by hand, and --animal bright or "
-           "dark.";
-  }
-  if (status.rfind("tracking unsure", 0) == 0) {
-    return "The track shows what the measured thresholds followed. Give --pixel-threshold and "
-           "--pixel-count-threshold by hand, after a look at the trace.";
-  }
-  return "";
 }
 
 // A video not scored: why, and what to give by hand.
@@ -366,7 +365,7 @@ void drawFailurePanel(cairo_t* cr, const VideoResult& result, double left, doubl
   cairo_set_font_size(cr, 11);
   cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
   y += 10;
-  for (const std::string& line : wrapped(cr, failureHint(result.status()), width)) {
+  for (const std::string& line : wrapped(cr, failureHint(result.failure), width)) {
     drawText(cr, left, y, line);
     y += 16;
   }

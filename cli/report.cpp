@@ -187,6 +187,10 @@ const ResultColumn kResultColumns[] = {
      regionDistancePx<REGION_CENTER>, false, 1, false},
     {"center_distance_cm", "", "cm", "the same in cm; empty without a scale",
      regionDistanceCm<REGION_CENTER>, false, 1, false},
+    {"outcome", "", "",
+     "what became of the video, a word for code to read: ok, truncated, short, no background, "
+     "or the kind of failure (the reference lists them); the status says it in words",
+     [](const VideoResult& r) { return ordered_json(r.outcomeName()); }, true, 1, false},
     {"status", "Status", "",
      "ok, truncated: …, short: …, no background: …, or why the video was not scored",
      [](const VideoResult& r) { return ordered_json(r.status()); }},
@@ -307,7 +311,7 @@ constexpr size_t kStatusColumn = kResultCount - 1;
 std::vector<ordered_json> resultValues(const VideoResult& result) {
   std::vector<ordered_json> values;
   for (size_t i = 0; i < kResultCount; ++i) {
-    const bool always = i == 0 || i == kStatusColumn;
+    const bool always = i == 0 || i == kStatusColumn || kResultColumns[i].whenFailed;
     values.push_back(result.ok() || always ? kResultColumns[i].value(result) : nullptr);
   }
   return values;

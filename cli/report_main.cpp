@@ -59,6 +59,14 @@ int main(int argc, char** argv) {
                  csv.c_str());
     return kExitSomeFailed;
   }
+  // Videos are told apart by their outcome, which earlier summaries lack.
+  if (!rows->has("outcome")) {
+    std::fprintf(stderr,
+                 "verdaxel-report: %s: no outcome column: written by an earlier "
+                 "verdaxel-score; score the videos again with this one\n",
+                 csv.c_str());
+    return kExitSomeFailed;
+  }
   if (!writeReport(dir, *rows, versionText(), &error)) {
     std::fprintf(stderr, "verdaxel-report: %s\n", error.c_str());
     return kExitSomeFailed;

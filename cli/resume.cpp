@@ -107,11 +107,15 @@ std::vector<std::string> relabelled(std::vector<std::string> row, const VideoTas
   return row;
 }
 
+// What became of the row's video.
+const std::string& outcome(const std::vector<std::string>& row) {
+  static const size_t column = columnNamed("outcome");
+  return row[column];
+}
+
 // Whether the row's video was scored (it then has its trace and plot).
 bool scored(const std::vector<std::string>& row) {
-  for (const char* start : {"truncated: ", "short: ", "no background: "})
-    if (status(row).rfind(start, 0) == 0) return true;
-  return status(row) == "ok";
+  return scoredOutcome(outcomeNamed(outcome(row)));
 }
 
 }  // namespace
@@ -257,15 +261,17 @@ std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
       reason = "its settings differ from its row in " + csv + " (" + reason + ")";
     } else if (cells.back() != versionText()) {
       reason = "its row in " + csv + " was written by version " + cells.back();
-    } else if (openFailureMayPass(status(cells))) {
+    } else if (outcomeMayPass(outcome(cells))) {
       reason = "it could not be opened then (" + status(cells) + ")";
     } else if (!stamp) {
       reason = "no size and time of it in " + stampsFile;
     } else if (*stamp != videoStamp(task.path)) {
       reason = "the video has changed since (its size or modification time)";
-    } else if (scored(cells) && !outputs[i].trace.empty() && !std::filesystem::exists(outputs[i].trace)) {
+    } else if (scored(cells) && !outputs[i].trace.empty() &&
+               !std::filesystem::exists(outputs[i].trace)) {
       reason = "its trace " + outputs[i].trace + " is missing";
-    } else if (scored(cells) && !outputs[i].plot.empty() && !std::filesystem::exists(outputs[i].plot)) {
+    } else if (scored(cells) && !outputs[i].plot.empty() &&
+               !std::filesystem::exists(outputs[i].plot)) {
       reason = "its plot " + outputs[i].plot + " is missing";
     } else if (const std::string& plot = cells[plotColumn()];
                (scored(cells) || !plot.empty()) && plot != outputs[i].plot) {
@@ -276,7 +282,8 @@ std::vector<std::optional<EarlierRow>> earlierRows(const Options& options,
       reason = "its bins are missing from " + options.binsCsvPath;
     }
     if (reason.empty()) {
-      kept[i] = EarlierRow{summaryLine(relabelled(cells, task)), status(cells) == "ok", *binLines};
+      kept[i] = EarlierRow{summaryLine(relabelled(cells, task)),
+                           outcomeNamed(outcome(cells)) == Outcome::kOk, *binLines};
     } else {
       messages->push_back(task.path + ": scored again: " + reason);
     }

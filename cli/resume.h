@@ -5,8 +5,8 @@
 // the ones found and are not compared), the video has the size and
 // modification time it had then, its trace and plot, when asked for, are
 // there, and it was not a failure to open the video that may have passed
-// (openFailureMayPass). The sizes and times are kept beside the CSV, in FILE.videos: a CSV
-// with the columns file, size and modified, a row per summary row.
+// (a failure whose kind may pass, failure.h). The sizes and times are kept beside the CSV, in
+// FILE.videos: a CSV with the columns file, size and modified, a row per summary row.
 #include <optional>
 #include <string>
 #include <vector>

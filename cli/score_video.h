@@ -10,24 +10,14 @@
 #include <vector>
 
 #include "analysis/camera_move.h"
+#include "analysis/failure.h"
 #include "analysis/maze/find.h"
 #include "analysis/recording_run.h"
 #include "analysis/scene_model.h"
-#include "analysis/track.h"
+#include "analysis/scoring_stages.h"
 #include "analysis/settings.h"
+#include "analysis/track.h"
 
-
-// The maze's values, as bits of ScoreOptions::mazeGiven.
-enum MazeValue : unsigned {
-  kMazeX0 = 1u << 0,
-  kMazeY0 = 1u << 1,
-  kMazeR = 1u << 2,
-  kMazeAngle = 1u << 3,
-  kMazeSkew = 1u << 4,
-  kMazeArmLength = 1u << 5,
-};
-// Given all of these, the plus is placed: there is nothing to search for.
-constexpr unsigned kMazePlaced = kMazeX0 | kMazeY0 | kMazeR | kMazeAngle;
 
 struct ScoreOptions {
   // Boundary, thresholds, "Remove Background" and "Exclude Box" as the
@@ -68,7 +58,7 @@ struct ScoreOptions {
   // the finder found. With the centre, R and the angle all given the plus
   // is placed, and nothing is searched.
   bool autoMaze = false;
-  // The maze's values given by hand (kMazeX0 | ...), which win over what
+  // The maze's values given by hand (kMazeX0 | ..., scoring_stages.h), which win over what
   // the finder finds.
   unsigned mazeGiven = 0;
   // Only pixels on the maze can be active (settings.mazeMask); none: on
@@ -128,53 +118,30 @@ struct ScoreOptions {
   }
 };
 
-// What the tracker held after one recording step.
-struct StepRecord {
-  double position = 0;       // stream time of the step's frame, seconds
-  bool analysed = false;     // the frame was read and analysed
-  int region = 0;            // current region after the step
-  bool entered = false;      // the step's analysis raised an entry
-  double ratio[5] = {};      // percent of active pixels per region, by region index
-  int32_t pixelCount = 0;    // active pixels inside the five regions
-  int32_t activePixels = 0;  // active pixels anywhere in the frame
-  double centroidX = 0;      // mean x of the active pixels; valid when activePixels > 0
-  double centroidY = 0;      // mean y of the active pixels
-  // The centroid of the active pixels in the five regions (the one the
-  // centroid rule decides by) and the region holding it: 0..4, or
-  // kNoRegion off the maze. Valid when pixelCount > 0.
-  double mazeCentroidX = 0;
-  double mazeCentroidY = 0;
-  int centroidRegion = kNoRegion;
-  // The frame's gain against the background when the run follows the
-  // exposure (AnalysisSettings::followExposure), else 1.
-  double exposure = 1;
-  RunScores scores;          // the run's counts and times after the step
-  // The track's values at the step (measureTrack), once the run is measured:
-  // a step not analysed has no place and keeps the distance so far.
-  TrackStepValues track;
+// What became of a video: scored (cleanly or not), refused or not scored.
+enum class Outcome {
+  kOk,            // "ok"
+  kTruncated,     // scored to its last frame, which ends early
+  kShort,         // ended before the span asked
+  kNoBackground,  // scored without a background
+  kRefused,       // the scorer would not guess (Failure's refusals)
+  kNotScored,     // not opened, not read, ...
 };
-
-// A bin of the run: its span of record time, and the run's counts and the
-// distance travelled from the run's start to the bin's end; a bin's own
-// numbers are the differences to the bin before.
-struct TimeBin {
-  double start = 0;  // record time, seconds
-  double end = 0;
-  RunScores scores;     // at the bin's end
-  double distance = 0;  // pixels, at the bin's end
-  size_t trackEnd = 0;  // the track's points up to the bin's end
+// Whether a video of this outcome was scored: its numbers are there.
+bool scoredOutcome(Outcome outcome);
+// The outcomes of a video scored, as the outcome column names them; a video
+// not scored has its failure's name (failure.h).
+struct ScoredOutcome {
+  Outcome outcome;
+  const char* name;
+  const char* meaning;  // for the docs
 };
+const std::vector<ScoredOutcome>& scoredOutcomes();
 
-// Called after each recording step with the record time so far and the
-// record time the run will reach at most.
-using ProgressFn = std::function<void(double recordTime, double runLength)>;
-
-// Frames that end this much earlier than the stream's length make the
-// video truncated, seconds.
-constexpr double kTruncationMargin = 1.0;
-
-struct VideoResult {
+// The counts of its steps are the run's (StepCounts, scoring_stages.h).
+struct VideoResult : StepCounts {
   std::string file;            // the path as given
+  Failure failure = Failure::kNone;  // why the video was not scored; kNone: scored
   std::string error;           // empty when the video was scored; else a short reason
   ScoreOptions scoredWith;     // the options used; with autoMaze, the boundary found
   bool mazeFound = false;      // autoMaze: the boundary in scoredWith was found in the video
@@ -190,23 +157,6 @@ struct VideoResult {
   CameraMove camera;
   AnalysisSettings marked;
   RunScores scores;            // the run's outputs; meaningful when error is empty
-  int unreadSteps = 0;         // steps whose frame could not be read (counted as nothing)
-  int analysedSteps = 0;       // steps whose frame was read and analysed
-  int placedSteps = 0;         // analysed steps that placed the animal in a region
-  int regionChanges = 0;       // steps after which the region differs from before
-  // Steps that placed the animal in one arm right after a step that placed
-  // it in another: a leap no animal makes in one step.
-  int armLeaps = 0;
-  // The lowest and highest gain of the frames against the background, over
-  // the analysed steps, where the run follows the exposure; else 0.
-  double exposureLow = 0;
-  double exposureHigh = 0;
-  // Where the decodable frames end, seconds, when that is more than
-  // kTruncationMargin before streamLength: the run stopped there. -1: whole.
-  double framesEnd = -1;
-  // A duration was given and the video ended before it: the record time
-  // it reached, seconds. -1: the span asked was scored.
-  double endedShort = -1;
   // The frames were not compared with a background (none saved, or its
   // removal turned off): every pixel above the threshold counted as the
   // animal, so the scores are not to be trusted.
@@ -228,20 +178,30 @@ struct VideoResult {
   // The plot drawn of it, its path as the batch wrote it; empty: none.
   std::string plot;
 
+  // Not scored, for this reason.
+  void fail(Problem problem) {
+    failure = problem.kind;
+    error = std::move(problem.message);
+  }
   // Scored, whole or truncated.
-  bool ok() const { return error.empty(); }
+  bool ok() const { return failure == Failure::kNone; }
   // Scored to the stream's end (or the time limit), over the whole
   // duration when one was given, against a background: its status is "ok".
   bool clean() const { return ok() && framesEnd < 0 && endedShort < 0 && !noBackground; }
   // "ok", "truncated: frames end at T s of L s", "short: the video ends
   // after T s of the D s asked", "no background: ...", or the error.
   std::string status() const;
+  Outcome outcome() const;
+  // The outcome's word for the summary's outcome column: "ok", "truncated",
+  // "short", "no background", or the failure's name (failure.h).
+  std::string outcomeName() const;
 };
 
-// Whether a video's status says it could not be opened for a reason that
-// may have passed since (no permission, memory or file handles short, a read
-// error), not for what the file holds: --resume scores such a video again.
-bool openFailureMayPass(const std::string& status);
+// The outcome a summary's outcome cell names; kNotScored for any other.
+Outcome outcomeNamed(const std::string& name);
+// Whether a summary's outcome cell names a failure whose cause may have
+// passed since (Failure's mayPass): --resume scores such a video again.
+bool outcomeMayPass(const std::string& name);
 
 // The options as a run takes them: the maze mask's and the square pixels'
 // "auto" settled (on with autoMaze), and the exposure's (on with a median

@@ -45,23 +45,35 @@ void showScores(const RunScores& scores) {
 
 }  // namespace
 
+namespace {
+
+// The window's steps: events are handled after each step begins (Record
+// released there ends the run before the step's frame is shown), and every
+// scored step is shown.
+class WindowSteps : public RecordingSteps {
+ public:
+  bool goOn() override {
+    Fl::check();
+    return g_ui->recordButton->value() != 0;
+  }
+  StepFrame analyse(double, double) override {
+    return processFrame() ? StepFrame::kAnalysed : StepFrame::kUnread;
+  }
+  void scored(const RecordingRun& run, bool) override {
+    g_playback->updateTimeDisplay();
+    showRecordTime(run.scores().elapsed);
+    showScores(run.scores());
+    g_ui->videoBox->redraw();
+    Fl::flush();
+  }
+  double end() const override { return g_tracker->streamLength; }
+};
+
+}  // namespace
+
 void recordLoop() {
   RecordingRun run(*g_tracker, g_ui->ratioThreshold->value());
-  if (g_tracker->streamLength > g_playback->position) {
-    while (run.mayBeginStep()) {
-      run.beginStep(g_playback->position, g_playback->step);
-      Fl::check();
-      // Released during the event check: this step's frame is not shown.
-      if (g_ui->recordButton->value() == 0) break;
-      const bool analysed = processFrame();
-      run.scoreStep(analysed, g_playback->step);
-      g_playback->updateTimeDisplay();
-      showRecordTime(run.scores().elapsed);
-      showScores(run.scores());
-      g_ui->videoBox->redraw();
-      Fl::flush();
-      if (!(g_tracker->streamLength > g_playback->position)) break;
-    }
-  }
+  WindowSteps steps;
+  runRecording(run, g_playback->position, g_playback->step, steps);
   g_ui->recordButton->value(0);
 }

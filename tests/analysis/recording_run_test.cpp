@@ -124,3 +124,78 @@ TEST(RecordingRunTest, AGivenSpanEndsAfterItsSteps) {
     EXPECT_EQ(begun, steps) << seconds;
   }
 }
+
+namespace {
+
+// Steps of a scripted run: each step's frame as told, the end where told,
+// and a stop after so many steps.
+class ScriptedSteps : public RecordingSteps {
+ public:
+  ScriptedSteps(double end, int stopAfter, int pastEndAt, double endFrom, double laterEnd)
+      : end_(end),
+        stopAfter_(stopAfter),
+        pastEndAt_(pastEndAt),
+        endFrom_(endFrom),
+        laterEnd_(laterEnd) {}
+  bool goOn() override { return begun_++ != stopAfter_; }
+  StepFrame analyse(double position, double) override {
+    if (analysed_ == pastEndAt_) return StepFrame::kPastEnd;
+    ++analysed_;
+    if (position >= endFrom_) end_ = laterEnd_;
+    return StepFrame::kAnalysed;
+  }
+  void scored(const RecordingRun&, bool) override { ++scored_; }
+  double end() const override { return end_; }
+  int scored_ = 0;
+
+ private:
+  double end_;
+  int stopAfter_;
+  int pastEndAt_;
+  double endFrom_;
+  double laterEnd_;
+  int begun_ = 0;
+  int analysed_ = 0;
+};
+
+}  // namespace
+
+// The loop both the window and the scorer run, by how it ends.
+TEST(RecordingRunTest, TheRecordLoopEndsAtTheLimitTheEndOrAStop) {
+  struct Case {
+    const char* name;
+    double start;
+    double end;
+    double limit;
+    int stopAfter;   // -1: never
+    int pastEndAt;   // the step whose frame lies past the end; -1: none
+    double endFrom;  // from this position the end moves to laterEnd
+    double laterEnd;
+    RunEnd ended;
+    int scored;
+    double elapsed;   // record time at the end
+    double position;  // where the run left the position
+  };
+  const Case cases[] = {
+      {"to the end of the stream", 0, 0.95, 360, -1, -1, 99, 0, RunEnd::kEnd, 10, 1.0, 1.0},
+      {"to the record limit", 0, 99, 0.5, -1, -1, 99, 0, RunEnd::kLimit, 5, 0.5, 0.5},
+      {"starting at the end: no step", 2.0, 2.0, 360, -1, -1, 99, 0, RunEnd::kEnd, 0, 0, 0},
+      {"stopped once the third step began: it is not scored", 0, 99, 360, 2, -1, 99, 0,
+       RunEnd::kStopped, 2, 0.3, 0.3},
+      {"frames end early: the end comes sooner", 0, 5.0, 360, -1, -1, 0.3, 0.55, RunEnd::kEnd, 6,
+       0.6, 0.6},
+      {"a step past the frames' end is taken back", 0, 5.0, 360, -1, 4, 99, 0, RunEnd::kEnd, 4, 0.4,
+       0.4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameTracker tracker;
+    RecordingRun run(tracker, 60, c.limit);
+    ScriptedSteps steps(c.end, c.stopAfter, c.pastEndAt, c.endFrom, c.laterEnd);
+    double position = c.start;
+    EXPECT_EQ(runRecording(run, position, 0.1, steps), c.ended);
+    EXPECT_EQ(steps.scored_, c.scored);
+    EXPECT_NEAR(run.scores().elapsed, c.elapsed, 1e-9);
+    EXPECT_NEAR(position, c.start + c.position, 1e-9);
+  }
+}

@@ -268,7 +268,7 @@ TEST_F(ScorerAutoMazeTest, SummaryShowsWhatWasFound) {
   ASSERT_EQ(lines.size(), 4u);
   const std::string settings = "no,\"0,0,0,0\",50,100,60,0.5,yes,0,none,none,none,none,bright";
   EXPECT_NE(lines[1].find(",ok,140,131,20,yes,\"0,0,0,0\","), std::string::npos) << lines[1];
-  EXPECT_EQ(lines[2], path("no-maze.avi") + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,," + csvField(
+  EXPECT_EQ(lines[2], path("no-maze.avi") + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,no maze," + csvField(
                           scoreVideo(path("no-maze.avi"), automatic(smallOptions())).error) +
                           ",,,,yes,\"0,0,0,0\",50,100,60,0.5,yes,0,none,none,none,none,bright,,,,yes,yes,ratio,no,,,,,,,,,,,,,none,,,,,,,,," +
                           csvField(versionText()));

@@ -24,6 +24,7 @@ std::vector<std::string> rowOf(const std::vector<std::string>& header,
                                const std::map<std::string, std::string>& cells) {
   std::map<std::string, std::string> values = {
       {"file", "v.avi"},
+      {"outcome", "ok"},
       {"status", "ok"},
       {"closed_entries", "4"},
       {"open_entries", "2"},
@@ -73,25 +74,37 @@ TEST(HtmlReportTest, EachCheckIsRaisedByWhatItDescribes) {
   };
   const Case cases[] = {
       {"typical: clean", {}, {}},
-      {"not opened", {{"status", "file not found"}, {"maze_confidence", ""}}, {"not-scored"}},
+      {"not opened",
+       {{"outcome", "no file"}, {"status", "file not found"}, {"maze_confidence", ""}},
+       {"not-scored"}},
       {"maze refused",
-       {{"status", "no maze found: unsure: ..."}, {"maze_confidence", "0.40"}},
+       {{"outcome", "no maze"},
+        {"status", "no maze found: unsure: ..."},
+        {"maze_confidence", "0.40"}},
        {"refused"}},
-      {"tracking refused", {{"status", "tracking unsure: only 3 of 90 steps ..."}}, {"refused"}},
+      {"tracking refused",
+       {{"outcome", "tracking unsure"}, {"status", "tracking unsure: only 3 of 90 steps ..."}},
+       {"refused"}},
       {"maze found, barely", {{"maze_confidence", "0.55"}}, {"maze-unsure"}},
       {"maze given by hand, none found",
        {{"maze_given", "x0 y0 r angle"}, {"maze_confidence", ""}},
        {"maze-given"}},
       {"camera followed",
-       {{"maze_given", "x0 y0 r angle"}, {"camera_dx", "-9.6"}, {"camera_dy", "7.2"},
+       {{"maze_given", "x0 y0 r angle"},
+        {"camera_dx", "-9.6"},
+        {"camera_dy", "7.2"},
         {"camera_turn", "0.00"}},
        {"maze-given", "camera-moved"}},
       {"camera followed, turned",
-       {{"maze_given", "x0 y0 r angle"}, {"camera_dx", "0.4"}, {"camera_dy", "0.0"},
+       {{"maze_given", "x0 y0 r angle"},
+        {"camera_dx", "0.4"},
+        {"camera_dy", "0.0"},
         {"camera_turn", "-1.50"}},
        {"maze-given", "camera-moved"}},
       {"camera as when marked",
-       {{"maze_given", "x0 y0 r angle"}, {"camera_dx", "1.2"}, {"camera_dy", "-0.5"},
+       {{"maze_given", "x0 y0 r angle"},
+        {"camera_dx", "1.2"},
+        {"camera_dy", "-0.5"},
         {"camera_turn", "0.10"}},
        {"maze-given"}},
       {"animal lost for a third", {{"placed_percent", "66.7"}}, {"few-placed"}},
@@ -101,11 +114,15 @@ TEST(HtmlReportTest, EachCheckIsRaisedByWhatItDescribes) {
       {"arm leaps", {{"arm_leaps", "3"}}, {"arm-leaps"}},
       {"two leaps pass", {{"arm_leaps", "2"}}, {}},
       {"frames unread", {{"record_time", "300.0"}, {"total_time", "298.5"}}, {"unread"}},
-      {"truncated", {{"status", "truncated: frames end at 111.2 s of 370.0 s"}}, {"truncated"}},
-      {"short",
-       {{"status", "short: the video ends after 200.0 s of the 300 s asked"}},
+      {"truncated",
+       {{"outcome", "truncated"}, {"status", "truncated: frames end at 111.2 s of 370.0 s"}},
        {"truncated"}},
-      {"no background", {{"status", "no background: every pixel ..."}}, {"no-background"}},
+      {"short",
+       {{"outcome", "short"}, {"status", "short: the video ends after 200.0 s of the 300 s asked"}},
+       {"truncated"}},
+      {"no background",
+       {{"outcome", "no background"}, {"status", "no background: every pixel ..."}},
+       {"no-background"}},
       {"several at once",
        {{"placed_percent", "50.0"}, {"arm_leaps", "7"}},
        {"few-placed", "arm-leaps"}},
@@ -153,8 +170,11 @@ TEST(HtmlReportTest, TextFromUsersIsEscaped) {
 
 TEST(HtmlReportTest, GroupsAreComparedOrTheSectionSaysWhyNot) {
   const std::vector<std::string> header = summaryHeader();
-  auto row = [&](const char* group, const char* open, const char* status = "ok") {
-    return rowOf(header, {{"group", group}, {"open_time_percent", open}, {"status", status}});
+  auto row = [&](const char* group, const char* open, const char* outcome = "ok",
+                 const char* status = "ok") {
+    return rowOf(
+        header,
+        {{"group", group}, {"open_time_percent", open}, {"outcome", outcome}, {"status", status}});
   };
   struct Case {
     const char* name;
@@ -164,7 +184,7 @@ TEST(HtmlReportTest, GroupsAreComparedOrTheSectionSaysWhyNot) {
   const Case cases[] = {
       {"two groups, medians and quartiles",
        {row("a", "0.0"), row("a", "10.0"), row("a", "20.0"), row("a", "40.0"), row("b", "50.0"),
-        row("b", "", "file not found")},
+        row("b", "", "no file", "file not found")},
        {"<th>a</th><th>b</th>", "<td>15 <span class=\"iqr\">[7.5–25]</span></td>", "n = 4", "n = 1",
         "R's type 7", "No statistical test"}},
       {"empty group cells",
@@ -175,7 +195,7 @@ TEST(HtmlReportTest, GroupsAreComparedOrTheSectionSaysWhyNot) {
        {"Only one group, a: nothing to compare it with."}},
       {"no group given", {row("", "10.0")}, {"No video has a group."}},
       {"every video failed",
-       {row("a", "", "file not found"), row("b", "", "not a video")},
+       {row("a", "", "no file", "file not found"), row("b", "", "not a video", "not a video")},
        {"No video was scored: there are no numbers to compare.",
         "No video of this batch was scored"}},
       {"no video", {}, {"The batch holds no video."}},

@@ -35,7 +35,7 @@ TEST(ScorerReportTest, HeaderNamesTheColumnsInOrder) {
             "left_entries,right_time,right_entries,center_entries,undecided_time,distance_px,distance_cm,"
             "mean_speed_px_s,mean_speed_cm_s,immobile_time,upper_distance_px,upper_distance_cm,"
             "lower_distance_px,lower_distance_cm,left_distance_px,left_distance_cm,right_distance_px,"
-            "right_distance_cm,center_distance_px,center_distance_cm,status,x0,y0,r,auto_maze,exclude,pixel_threshold,"
+            "right_distance_cm,center_distance_px,center_distance_cm,outcome,status,x0,y0,r,auto_maze,exclude,pixel_threshold,"
             "pixel_count_threshold,ratio_threshold,background_at,remove_background,start,"
             "duration,bins,scale,arm_width_cm,animal,angle,skew,arm_length,maze_mask,square_pixels,decide,follow_exposure,group,maze_picture,animal_used,"
             "pixel_threshold_used,pixel_count_threshold_used,animal_pixels,rest_mended,placed_percent,arm_leaps,"
@@ -53,7 +53,7 @@ TEST(ScorerReportTest, RowsAndDerivedColumns) {
   };
   VideoResult failed;
   failed.file = "bad.avi";
-  failed.error = "not a video";
+  failed.fail({Failure::kNotVideo, "not a video"});
   // Times summed from 0.1 steps are a little off whole tenths; one decimal hides it.
   double sum = 0;
   for (int i = 0; i < 3; ++i) sum += 0.1;
@@ -72,17 +72,17 @@ TEST(ScorerReportTest, RowsAndDerivedColumns) {
   truncated.streamLength = 370;
   const Case cases[] = {
       {"typical", scored(3, 1, 12.3, 60.0, 20.0, 27.7, 4.5),
-       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok\n"},
+       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok,ok\n"},
       {"every region's time and entries", regions,
-       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,10.0,2,17.7,1,5.3,0,7.0,1,4,2.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok\n"},
+       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,10.0,2,17.7,1,5.3,0,7.0,1,4,2.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok,ok\n"},
       {"no entries and no time: derived columns empty", scored(0, 0, 0, 0, 0, 0, -1),
-       "v.avi,0,0,0.0,0.0,0.0,,,0.0,0.0,,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok\n"},
+       "v.avi,0,0,0.0,0.0,0.0,,,0.0,0.0,,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok,ok\n"},
       {"running sums print as tenths", scored(0, 2, sum, sum, 0, 0, 0.1),
-       "v.avi,0,2,0.3,0.3,0.3,100.0,100.0,0.0,0.0,0.1,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok\n"},
+       "v.avi,0,2,0.3,0.3,0.3,100.0,100.0,0.0,0.0,0.1,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok,ok\n"},
       {"truncated video: numbers of its frames, where they end as status", truncated,
-       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,truncated: frames end at 111.2 s of 370.0 s\n"},
+       "v.avi,3,1,12.3,60.0,60.0,20.5,25.0,20.0,27.7,4.5,0.0,0,0.0,0,0.0,0,0.0,0,0,0.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,truncated,truncated: frames end at 111.2 s of 370.0 s\n"},
       {"failed video: numbers empty, reason as status", failed,
-       "bad.avi,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,not a video\n", false},
+       "bad.avi,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,not a video,not a video\n", false},
   };
   // The settings of a default ScoreOptions (the desktop program's); the
   // values used, then the version, follow.
@@ -155,7 +155,7 @@ TEST(ScorerReportTest, JsonTakesFileNamesThatAreNotUtf8) {
 TEST(ScorerReportTest, TableAlignsColumnsAndMarksEmptyNumbers) {
   VideoResult failed;
   failed.file = "missing.avi";
-  failed.error = "file not found";
+  failed.fail({Failure::kNoFile, "file not found"});
   const std::string table = summaryTable({scored(3, 1, 12.3, 60.0, 20.0, 27.7, 4.5), failed});
   std::vector<std::string> lines;
   size_t begin = 0;
@@ -176,7 +176,7 @@ TEST(ScorerReportTest, TableAlignsColumnsAndMarksEmptyNumbers) {
 TEST(ScorerReportTest, PlotIsNamedWhereOneWasDrawn) {
   VideoResult unfound;
   unfound.file = "v.avi";
-  unfound.error = "no maze found: no arms";
+  unfound.fail({Failure::kNoMaze, "no maze found: no arms"});
   unfound.plot = "plots/day \"1\", v.png";
   const std::vector<std::string> header = summaryHeader();
   const size_t column = static_cast<size_t>(

@@ -89,7 +89,9 @@ TEST_F(ScorerResumeTest, RowsThatHoldAreKeptAndTheOthersScoredAgainWithTheReason
        [&](Options*) {
          fs::last_write_time(path("b.avi"), fs::last_write_time(path("b.avi")) + std::chrono::seconds(5));
        },
-       path("b.avi") + ": scored again: the video has changed since (its size or modification time)", 2},
+       path("b.avi") +
+           ": scored again: the video has changed since (its size or modification time)",
+       2},
       {"a trace removed", [&](Options*) { fs::remove(path("out/traces/c.csv")); },
        path("c.avi") + ": scored again: its trace " + path("out/traces/c.csv") + " is missing", 2},
       {"the sizes and times removed", [&](Options*) { fs::remove(videoStampsPath(csv)); },
@@ -98,10 +100,12 @@ TEST_F(ScorerResumeTest, RowsThatHoldAreKeptAndTheOthersScoredAgainWithTheReason
        [&](Options*) {
          const std::string text = readAll(csv);
          const size_t row = text.find("\n" + path("b.avi") + ",");
-         const size_t ok = text.find(",ok,", row);
+         const std::string scored = ",ok,ok,";  // its outcome and status
+         const size_t ok = text.find(scored, row);
          ASSERT_NE(ok, std::string::npos);
-         writeAll(csv, text.substr(0, ok) + ",cannot open the video: Permission denied," +
-                           text.substr(ok + 4));
+         writeAll(csv, text.substr(0, ok) +
+                           ",not opened,cannot open the video: Permission denied," +
+                           text.substr(ok + scored.size()));
        },
        path("b.avi") + ": scored again: it could not be opened then (cannot open the video: "
                        "Permission denied)",

@@ -215,7 +215,7 @@ VideoResult scoreLabScene(const LabScene& scene, const char* name, LabTruth* tru
   std::string error;
   if (!writeLabScene(path, scene, truth, &error)) {
     VideoResult failed;
-    failed.error = "cannot write the scene: " + error;
+    failed.fail({Failure::kUnreadable, "cannot write the scene: " + error});
     return failed;
   }
   // As a bare verdaxel-score call scores it, with the box where one is given.

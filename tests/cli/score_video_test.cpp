@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -287,11 +288,11 @@ TEST_F(ScorerScoringTest, BadFilesGetStatusRowsWhileTheOthersAreScored) {
   const std::string used = "bright,50,100,,,75.0,2,,,1:1,none,,default,,,,,,";
   EXPECT_EQ(rows[0].rfind(path("bright.avi") + ",2,2,1.0,", 0), 0u) << rows[0];
   EXPECT_NE(rows[0].find(",ok" + settings + used + version), std::string::npos) << rows[0];
-  EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,file not found" + settings + ",,,,,,,,,,none,,,,,,,," + version);
+  EXPECT_EQ(rows[1], path("missing.avi") + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,no file,file not found" + settings + ",,,,,,,,,,none,,,,,,,," + version);
   EXPECT_EQ(rows[2], path("notes.txt") +
-                         ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,not a video: Invalid data found when processing input" +
+                         ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,not a video,not a video: Invalid data found when processing input" +
                          settings + ",,,,,,,,,,none,,,,,,,," + version);
-  EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,is a folder" + settings + ",,,,,,,,,,none,,,,,,,," + version);
+  EXPECT_EQ(rows[3], dir_.string() + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,no file,is a folder" + settings + ",,,,,,,,,,none,,,,,,,," + version);
   // Nothing seen: no step placed the animal.
   EXPECT_NE(rows[4].find(",ok" + settings + "bright,50,100,,,0.0,0,,,1:1,none,,default,,,,,," + version),
             std::string::npos)
@@ -436,5 +437,30 @@ TEST_F(ScorerScoringTest, EachRowNamesItsPlot) {
     EXPECT_EQ(rows[i + 1].cells[column], plots[i]);
     EXPECT_TRUE(fs::is_regular_file(plots[i])) << plots[i];
     EXPECT_EQ(unplottedRows[i + 1].cells.at(column), "");
+  }
+}
+
+// The summary's outcome cell is what --resume and the report decide by: each
+// name reads back as the kind it was written for.
+TEST(ScorerOutcomeTest, NamesReadBackAsTheirKinds) {
+  std::set<std::string> names;
+  for (const FailureKind& kind : failureKinds()) {
+    SCOPED_TRACE(kind.name);
+    EXPECT_TRUE(names.insert(kind.name).second) << "two kinds share a name";
+    VideoResult result;
+    result.fail({kind.failure, "why"});
+    EXPECT_EQ(result.outcomeName(), kind.name);
+    EXPECT_EQ(outcomeNamed(kind.name), kind.refusal ? Outcome::kRefused : Outcome::kNotScored);
+    EXPECT_EQ(outcomeMayPass(kind.name), kind.mayPass);
+    EXPECT_EQ(result.status(), "why");
+  }
+  VideoResult scored;
+  scored.framesEnd = 10;
+  scored.streamLength = 60;
+  EXPECT_EQ(scored.outcomeName(), "truncated");
+  EXPECT_EQ(outcomeNamed("truncated"), Outcome::kTruncated);
+  for (const char* other : {"", "OK", "no maze found: no arms", "?"}) {
+    EXPECT_EQ(outcomeNamed(other), Outcome::kNotScored) << other;
+    EXPECT_FALSE(outcomeMayPass(other)) << other;
   }
 }

@@ -393,11 +393,11 @@ TEST_F(ScorerSettingsTest, SummaryRowsCarryTheirOwnSettings) {
   auto used = [](const char* placed) { return std::string("bright,50,100,,,") + placed + ",0,,,1:1,none,,default,,,,,,"; };
   // Whole run: the upper arm, then the right arm. From 2.0 s: the centre,
   // then the right arm. With 5000 pixels needed, no decision at all.
-  EXPECT_EQ(lines[1], video + ",1,1,0.5,3.0,3.0,16.7,50.0,2.0,0.5,2.6,0.5,1,0.0,0,0.0,0,0.5,1,1,1.0,115.0,,38.3,,0.0,35.0,,0.0,,0.0,,45.0,,35.0,,ok,"
+  EXPECT_EQ(lines[1], video + ",1,1,0.5,3.0,3.0,16.7,50.0,2.0,0.5,2.6,0.5,1,0.0,0,0.0,0,0.5,1,1,1.0,115.0,,38.3,,0.0,35.0,,0.0,,0.0,,45.0,,35.0,,ok,ok,"
                               "80,60,12,no,\"0,0,0,0\",50,100,60,0.5,yes,0,none,none,none,none,bright,0,0,0,no,no,ratio,no,,," + used("66.7") + version);
-  EXPECT_EQ(lines[2], video + ",0,1,0.5,1.0,1.0,50.0,100.0,0.5,0.0,0.6,0.0,0,0.0,0,0.0,0,0.5,1,0,0.0,45.0,,45.0,,0.0,0.0,,0.0,,0.0,,45.0,,0.0,,ok,"
+  EXPECT_EQ(lines[2], video + ",0,1,0.5,1.0,1.0,50.0,100.0,0.5,0.0,0.6,0.0,0,0.0,0,0.0,0,0.5,1,0,0.0,45.0,,45.0,,0.0,0.0,,0.0,,0.0,,45.0,,0.0,,ok,ok,"
                               "80,60,12,no,none,50,100,60,0.5,yes,2,none,none,none,none,bright,0,0,0,no,no,ratio,no,,," + used("100.0") + version);
-  EXPECT_EQ(lines[3], video + ",0,0,0.0,3.0,3.0,0.0,,3.0,0.0,,0.0,0,0.0,0,0.0,0,0.0,0,0,3.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok,"
+  EXPECT_EQ(lines[3], video + ",0,0,0.0,3.0,3.0,0.0,,3.0,0.0,,0.0,0,0.0,0,0.0,0,0.0,0,0,3.0,0.0,,0.0,,0.0,0.0,,0.0,,0.0,,0.0,,0.0,,ok,ok,"
                               "80,60,12,no,\"0,0,0,0\",50,5000,60,0.5,yes,0,none,none,none,none,bright,0,0,0,no,no,ratio,no,,,bright,50,5000,,,0.0,0,,,1:1,none,,default,,,,,," + version);
 }
 
