@@ -14,9 +14,9 @@
 #include <string>
 
 #include "analysis/settings.h"
-#include "app/globals.h"
 #include "app/playback_state.h"
 #include "playback/callbacks.h"
+#include "view/globals.h"
 #include "view/video_box.h"
 
 namespace {

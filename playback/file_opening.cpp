@@ -8,10 +8,10 @@
 #include <string>
 
 #include "analysis/frame_tracker.h"
-#include "app/globals.h"
-#include "app/main_ui.h"
 #include "app/playback_state.h"
 #include "playback/processing.h"
+#include "view/globals.h"
+#include "view/main_ui.h"
 
 void PlaybackState::splitPath(const char* path) {
   if (path == nullptr) return;
