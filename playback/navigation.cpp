@@ -6,8 +6,8 @@
 #include <FL/Fl_Value_Output.H>
 
 #include "analysis/frame_tracker.h"
-#include "app/playback_state.h"
 #include "playback/callbacks.h"
+#include "playback/playback_state.h"
 #include "playback/processing.h"
 #include "view/globals.h"
 #include "view/main_ui.h"

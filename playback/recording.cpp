@@ -10,8 +10,8 @@
 
 #include "analysis/frame_tracker.h"
 #include "analysis/recording_run.h"
-#include "app/playback_state.h"
 #include "playback/callbacks.h"
+#include "playback/playback_state.h"
 #include "playback/processing.h"
 #include "view/globals.h"
 #include "view/main_ui.h"
