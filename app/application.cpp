@@ -4,11 +4,11 @@
 #include <FL/Fl_Double_Window.H>
 
 #include "analysis/frame_tracker.h"
-#include "app/globals.h"
 #include "app/main_ui.h"
-#include "app/playback_state.h"
 #include "playback/callbacks.h"
+#include "playback/playback_state.h"
 #include "video/video_thread.h"
+#include "view/globals.h"
 
 namespace {
 

@@ -6,16 +6,11 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Output.H>
-#include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Value_Output.H>
 #include <FL/Fl_Window.H>
 
-#include <string>
-
 #include "analysis/settings.h"
-#include "app/globals.h"
-#include "app/playback_state.h"
 #include "playback/callbacks.h"
 #include "view/video_box.h"
 
@@ -255,43 +250,6 @@ MainUI::MainUI() {
   infoDisplay->box(FL_UP_FRAME);
   infoWindow->set_modal();
   infoWindow->end();
-}
-
-void fillInfoText(PlaybackState& state) {
-  static const char kSeparator[] = "==============================================";
-  static_assert(sizeof kSeparator - 1 == 46, "the separator is 46 characters");
-  const std::string separatorLine = std::string(kSeparator) + "\n";
-  const char* const pieces[] = {
-      separatorLine.c_str(),
-      "Verdaxel (version 1.00)\n\n",
-      "Written by the Verdaxel developers\n",
-      "Email: developers@verdaxel.example.org\n\n",
-      "Verdaxel Behaviour Analysis Laboratory\n",
-      "Verdaxel Tools Centre\n",
-      "An independent project, with no university\n\n",
-      separatorLine.c_str(),
-      "This program was developed with:\n",
-      "\n",
-      " - Windows SDK 6.0\n",
-      " - FLTK 1.1.10\n\n",
-      separatorLine.c_str(),
-      "Thank you for using Verdaxel.\n\n",
-      "If you like this program, please consider supporting\n",
-      "the Verdaxel Tools Centre with a donation or a \n",
-      "purchase through either:\n\n",
-      "(1) https://verdaxel.example.org/support\n\n",
-      " or\n\n",
-      "(2) email:shop@example.org (https://example.org)\n\n",
-      "Thank you for your support.\n\n",
-      separatorLine.c_str(),
-      "More information in:\n\n",
-      "https://verdaxel.example.org/lab\n\n",
-      kSeparator,
-  };
-  static_assert(sizeof pieces / sizeof pieces[0] == 25, "the text has 25 pieces");
-  Fl_Text_Buffer* text = state.infoText;
-  for (const char* piece : pieces) text->insert(text->length(), piece);
-  g_ui->infoDisplay->buffer(text);
 }
 
 void onShowInfo(Fl_Widget* widget, void*) {

@@ -27,12 +27,12 @@
 
 #include "analysis/frame_tracker.h"
 #include "app/application.h"
-#include "app/globals.h"
 #include "app/main_ui.h"
-#include "app/playback_state.h"
 #include "bench/bench_session.h"
 #include "playback/callbacks.h"
+#include "playback/playback_state.h"
 #include "video/video_thread.h"
+#include "view/globals.h"
 
 namespace fs = std::filesystem;
 

@@ -6,11 +6,11 @@
 #include <FL/Fl_Value_Output.H>
 
 #include "analysis/frame_tracker.h"
-#include "app/globals.h"
-#include "app/main_ui.h"
-#include "app/playback_state.h"
 #include "playback/callbacks.h"
+#include "playback/playback_state.h"
 #include "playback/processing.h"
+#include "view/globals.h"
+#include "view/main_ui.h"
 #include "view/video_box.h"
 
 namespace {

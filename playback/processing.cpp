@@ -9,9 +9,9 @@
 
 #include "analysis/frame_tracker.h"
 #include "analysis/pipeline.h"
-#include "app/globals.h"
-#include "app/main_ui.h"
-#include "app/playback_state.h"
+#include "playback/playback_state.h"
+#include "view/globals.h"
+#include "view/main_ui.h"
 #include "view/video_box.h"
 
 AnalysisSettings readAnalysisSettings() {

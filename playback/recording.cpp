@@ -10,11 +10,11 @@
 
 #include "analysis/frame_tracker.h"
 #include "analysis/recording_run.h"
-#include "app/globals.h"
-#include "app/main_ui.h"
-#include "app/playback_state.h"
 #include "playback/callbacks.h"
+#include "playback/playback_state.h"
 #include "playback/processing.h"
+#include "view/globals.h"
+#include "view/main_ui.h"
 #include "view/video_box.h"
 
 void onRecord(Fl_Widget*, void*) { recordLoop(); }

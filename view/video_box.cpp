@@ -11,8 +11,8 @@
 
 #include "analysis/frame_tracker.h"
 #include "analysis/truncate.h"
-#include "app/globals.h"
-#include "app/main_ui.h"
+#include "view/globals.h"
+#include "view/main_ui.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "analysis/frame_tracker.h"
 #include "app/application.h"
-#include "app/globals.h"
 #include "app/main_ui.h"
-#include "app/playback_state.h"
+#include "playback/playback_state.h"
+#include "view/globals.h"
 
 namespace app_fixture {
 

@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "view/globals.h"
 
 MainUI* g_ui = nullptr;
 FrameTracker* g_tracker = nullptr;

@@ -1,8 +1,7 @@
 #pragma once
 // The playback record: the information text, the open file's name parts, the
-// playback position and the fixed time step. The program makes it
-// (playback_state.cpp); opening a file and the clock are the playback's
-// (playback/file_opening.cpp).
+// playback position and the fixed time step; opening a file and the video
+// clock. The program makes the one record, g_playback, at start-up.
 #include <string>
 
 class Fl_Text_Buffer;
@@ -34,3 +33,7 @@ struct PlaybackState {
  private:
   bool folderEntered_ = false;  // the last splitPath made its folder the working folder
 };
+
+// Appends the information text to state.infoText and attaches it to the
+// information display of g_ui.
+void fillInfoText(PlaybackState& state);
