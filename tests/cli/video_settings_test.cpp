@@ -1,8 +1,11 @@
-// The settings' table: every value written as text reads back as itself.
+// The settings' table: every value written as text reads back as itself,
+// numbers written in plain decimals, whole numbers read from digits alone.
 #include "cli/video_settings.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -48,4 +51,57 @@ TEST(ScorerCsvTest, SettingsWriteBackAsTheyAreRead) {
   // A found angle that rounds to 0 from below is written 0, not "-0".
   o.settings.angle = -0.0;
   EXPECT_EQ(value(settingValues(o), "angle"), "0");
+}
+
+TEST(VideoSettingsTest, PlainNumbersReadBackAsTheSameNumber) {
+  const struct {
+    double value;
+    const char* text;  // null: any text that reads back
+  } cases[] = {
+      {0, "0"},           {-0.0, "0"},          {2.25, "2.25"},
+      {-12.5, "-12.5"},   {1e-5, "0.00001"},    {1e20, "100000000000000000000"},
+      {1.0 / 3, nullptr}, {0.1 + 0.2, nullptr}, {123456.789, "123456.789"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = plainNumber(c.value);
+    SCOPED_TRACE(text);
+    if (c.text != nullptr) {
+      EXPECT_EQ(text, c.text);
+    }
+    EXPECT_EQ(text.find_first_of("eE"), std::string::npos);
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), c.value);
+  }
+}
+
+TEST(VideoSettingsTest, WholeNumbersAreDigitsAloneWithinTheirRange) {
+  const struct {
+    const char* text;
+    long min, max;
+    bool read;
+    long value;
+  } cases[] = {
+      {"0", 0, 10, true, 0},
+      {"10", 0, 10, true, 10},
+      {"007", 0, 10, true, 7},
+      {"5", 5, 5, true, 5},
+      {"11", 0, 10, false, 0},
+      {"4", 5, 10, false, 0},
+      {"-1", -5, 10, false, 0},
+      {"+1", 0, 10, false, 0},
+      {" 1", 0, 10, false, 0},
+      {"1 ", 0, 10, false, 0},
+      {"1.0", 0, 10, false, 0},
+      {"1e1", 0, 100, false, 0},
+      {"", 0, 10, false, 0},
+      {"0x1", 0, 10, false, 0},
+      {"99999999999999999999999", 0, LONG_MAX, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "'");
+    long out = -99;
+    EXPECT_EQ(parseWhole(c.text, c.min, c.max, &out), c.read);
+    if (c.read) {
+      EXPECT_EQ(out, c.value);
+    }
+  }
 }
