@@ -18,56 +18,37 @@
 #include "analysis/maze/find.h"
 #include "analysis/scene_model.h"
 #include "bench/fastest_reporter.h"
+#include "tools/lab_median.h"
 #include "tools/lab_scene.h"
 
 namespace {
 
 // A lab scene's sampled frames and their medians, painted once per size.
-struct SceneMedian {
-  int width = 0, height = 0;
-  std::unique_ptr<FrameSamples> samples, warmth;
-  std::vector<uint8_t> gray, warm, lastFrame;
-};
-
-const SceneMedian& sceneMedian(int width, int height) {
-  static std::map<std::pair<int, int>, SceneMedian> made;
-  SceneMedian& m = made[{width, height}];
-  if (m.width != 0) return m;
+const LabMedian& sceneMedian(int width, int height) {
+  static std::map<std::pair<int, int>, std::unique_ptr<LabMedian>> made;
+  std::unique_ptr<LabMedian>& m = made[{width, height}];
+  if (m) return *m;
   const double r = height / 480.0 * 22;
   LabScene scene = placedLabScene(7, width, height, 30, width / 2.0, height / 2.0, r, 9 * r);
-  const LabScenePainter painter(scene);
-  m.width = width;
-  m.height = height;
-  m.samples = std::make_unique<FrameSamples>(width, height, kMedianFrames);
-  m.warmth = std::make_unique<FrameSamples>(width, height, kMedianFrames, SampleLevels::kWarmth);
-  m.lastFrame.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-  for (const double t : sampleTimes(0, scene.seconds, kMedianFrames)) {
-    painter.paintFrame(static_cast<int>(t * scene.fps), m.lastFrame.data(), 3 * width);
-    m.samples->add(m.lastFrame.data());
-    m.warmth->add(m.lastFrame.data());
-  }
-  m.gray.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-  m.warm.resize(m.gray.size());
-  m.samples->median(m.gray.data());
-  m.warmth->median(m.warm.data());
-  return m;
+  m = std::make_unique<LabMedian>(labMedian(scene, LabScenePainter(scene)));
+  return *m;
 }
 
 void BM_Median(benchmark::State& state) {
-  const SceneMedian& m = sceneMedian(int(state.range(0)), int(state.range(1)));
+  const LabMedian& m = sceneMedian(int(state.range(0)), int(state.range(1)));
   std::vector<uint8_t> out(m.gray.size());
   for (auto _ : state) {
-    m.samples->median(out.data());
+    m.grayFrames.median(out.data());
     benchmark::ClobberMemory();
   }
 }
 
 void BM_FindMaze(benchmark::State& state) {
-  const SceneMedian& m = sceneMedian(int(state.range(0)), int(state.range(1)));
+  const LabMedian& m = sceneMedian(int(state.range(0)), int(state.range(1)));
   bool found = true;
   for (auto _ : state) {
     const MazeFit fit =
-        findMazeInMedian(m.gray.data(), m.warm.data(), m.lastFrame.data(), m.width, m.height);
+        findMazeInMedian(m.gray.data(), m.warmth.data(), m.lastFrame.data(), m.width, m.height);
     found = found && fit.found;
     benchmark::DoNotOptimize(fit.x0);
   }
@@ -77,7 +58,7 @@ void BM_FindMaze(benchmark::State& state) {
 // The median of the scene as a camera knocked 12 px aside and turned 1
 // degree shows it, aligned to the scene's own.
 void BM_AlignCamera(benchmark::State& state) {
-  const SceneMedian& m = sceneMedian(int(state.range(0)), int(state.range(1)));
+  const LabMedian& m = sceneMedian(int(state.range(0)), int(state.range(1)));
   std::vector<uint8_t> rgb(m.gray.size() * 3), moved(m.gray.size());
   for (size_t i = 0; i < m.gray.size(); ++i)
     rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = m.gray[i];

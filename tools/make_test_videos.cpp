@@ -8,12 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "tools/fixture_video.h"
+#include "tools/whole_file.h"
 
 namespace {
 
@@ -65,17 +63,6 @@ constexpr int kSmallHeight = 32;
 constexpr int kSmallFrames = 8;
 constexpr int kSmallKeyframeInterval = 4;
 
-std::vector<char> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool writeAll(const std::string& path, const std::vector<char>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,10 +98,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  const std::vector<char> wmv = readAll(folder + "wmv2.wmv");
-  const std::vector<char> mp4 = readAll(folder + "h264.mp4");
-  const std::vector<char> mjpeg = readAll(folder + "mjpeg.avi");
-  const std::vector<char> ffv1 = readAll(folder + "ffv1.avi");
+  const std::string wmv = readAll(folder + "wmv2.wmv");
+  const std::string mp4 = readAll(folder + "h264.mp4");
+  const std::string mjpeg = readAll(folder + "mjpeg.avi");
+  const std::string ffv1 = readAll(folder + "ffv1.avi");
   const size_t least = small ? 1024 : 4096;
   if (wmv.size() < least || mp4.size() < least || mjpeg.size() < least || ffv1.empty()) {
     std::fprintf(stderr, "make_test_videos: the written videos are too small\n");
@@ -122,7 +109,7 @@ int main(int argc, char** argv) {
   }
   // Damage in the middle: a run of bytes overwritten inside the frame data.
   const size_t damage = small ? 64 : 1500;
-  auto damaged = [damage](std::vector<char> bytes) {
+  auto damaged = [damage](std::string bytes) {
     const size_t middle = bytes.size() / 2;
     for (size_t i = middle; i < middle + damage && i < bytes.size(); ++i) {
       bytes[i] = static_cast<char>(i * 37 % 251);
@@ -131,11 +118,11 @@ int main(int argc, char** argv) {
   };
   const std::string text = "This is not a video, only text named like one.\n";
   const bool ok =
-      writeAll(folder + "empty.wmv", {}) &&
-      writeAll(folder + "text.wmv", std::vector<char>(text.begin(), text.end())) &&
-      writeAll(folder + "truncated.wmv", std::vector<char>(wmv.begin(), wmv.begin() + static_cast<long>(wmv.size() * 6 / 10))) &&
-      writeAll(folder + "truncated.mp4", std::vector<char>(mp4.begin(), mp4.begin() + static_cast<long>(mp4.size() * 6 / 10))) &&
-      writeAll(folder + "truncated.avi", std::vector<char>(mjpeg.begin(), mjpeg.begin() + static_cast<long>(mjpeg.size() * 6 / 10))) &&
+      writeAll(folder + "empty.wmv", "") &&
+      writeAll(folder + "text.wmv", text) &&
+      writeAll(folder + "truncated.wmv", wmv.substr(0, wmv.size() * 6 / 10)) &&
+      writeAll(folder + "truncated.mp4", mp4.substr(0, mp4.size() * 6 / 10)) &&
+      writeAll(folder + "truncated.avi", mjpeg.substr(0, mjpeg.size() * 6 / 10)) &&
       writeAll(folder + "corrupt.wmv", damaged(wmv)) &&
       writeAll(folder + "corrupt.mp4", damaged(mp4)) &&
       writeAll(folder + "corrupt.avi", damaged(mjpeg)) &&

@@ -43,13 +43,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/maze/find.h"
 #include "analysis/maze/tuning.h"
-#include "analysis/scene_model.h"
 #include "cli/score_video.h"
 #include "tools/lab_conditions.h"
+#include "tools/lab_median.h"
 #include "tools/lab_scene.h"
 
 namespace {
@@ -90,22 +91,15 @@ struct ScenePictures {
 
 void paintScene(const LabScenePainter& painter, const LabScene& s, bool median,
                 ScenePictures* out) {
-  out->rgb.assign(static_cast<size_t>(s.width) * static_cast<size_t>(s.height) * 3, 0);
   if (!median) {
+    out->rgb.assign(static_cast<size_t>(s.width) * static_cast<size_t>(s.height) * 3, 0);
     painter.paintFrame(25, out->rgb.data(), 3 * s.width);
     return;
   }
-  FrameSamples samples(s.width, s.height, kMedianFrames);
-  FrameSamples warmth(s.width, s.height, kMedianFrames, SampleLevels::kWarmth);
-  for (const double t : sampleTimes(0, s.seconds, kMedianFrames)) {
-    painter.paintFrame(static_cast<int>(t * s.fps), out->rgb.data(), 3 * s.width);
-    samples.add(out->rgb.data());
-    warmth.add(out->rgb.data());
-  }
-  out->background.resize(static_cast<size_t>(samples.pixels()));
-  samples.median(out->background.data());
-  out->warmth.resize(out->background.size());
-  warmth.median(out->warmth.data());
+  LabMedian m = labMedian(s, painter);
+  out->rgb = std::move(m.lastFrame);
+  out->background = std::move(m.gray);
+  out->warmth = std::move(m.warmth);
 }
 
 std::string scenePath(const char* dir, int n, const char* tail) {

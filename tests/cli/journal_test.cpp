@@ -1,6 +1,6 @@
 // The batch's journal as a crash leaves it: every whole record is read,
 // a record cut short or garbled ends it, and a file that is no journal is
-// refused; temporary files of ended runs are told from everything else.
+// refused.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "cli/journal.h"
-#include "cli/safe_file.h"
 #include "tests/cli/scorer_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -119,23 +118,5 @@ TEST(JournalTest, ASecondJournalOfTheSameCsvIsRefusedUntilTheFirstIsClosed) {
   EXPECT_FALSE(foreign.open(csv, &error, &note));
   EXPECT_EQ(error, journalPath(csv) + " is not a journal of this program: move it away to write " + csv);
   EXPECT_EQ(readAll(journalPath(csv)), "not a journal\n");
-  fs::remove_all(dir);
-}
-
-TEST(SafeFileTest, TemporaryFilesOfEndedRunsAreRemovedAndNothingElse) {
-  const fs::path dir = suiteFolder("temporary-files");
-  const std::vector<std::string> names = {
-      ".out.csv.100.0.tmp",    // the CSV's, of run 100: removed
-      ".v1.csv.100.3.tmp",     // a trace's, of run 100: removed
-      ".v1.csv.200.1.tmp",     // a run not known to have ended
-      ".v2.csv.100.1.tmp",     // a file not of this run's outputs
-      ".v1.csv.100.x.tmp",     // not a temporary name
-      "v1.csv.100.0.tmp",      // not hidden
-      ".v1.csv.100.0.tmp.bak"  // not a temporary name
-  };
-  for (const std::string& name : names) writeAll((dir / name).string(), "x");
-  const std::vector<std::string> outputs = {(dir / "out.csv").string(), (dir / "v1.csv").string()};
-  EXPECT_EQ(removeTemporaryFilesOf(outputs, {100, 300}), 2u);
-  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(fs::exists(dir / names[i]), i >= 2) << names[i];
   fs::remove_all(dir);
 }

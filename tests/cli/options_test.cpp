@@ -69,7 +69,21 @@ TEST(ScorerOptionsTest, DesktopGivesTheDesktopControls) {
   EXPECT_EQ(s.excludeBox.h, guiBox.h);
   EXPECT_FALSE(s.backgroundAt.has_value());
   EXPECT_FALSE(s.medianBackground || s.autoMaze || s.measuresAnimal() || s.hasBackground());
-  EXPECT_EQ(settingValues(s), settingValues(ScoreOptions()));
+  // The values --help names for --desktop.
+  const std::vector<std::string> values = settingValues(s);
+  const struct {
+    const char* setting;
+    const char* value;
+  } documented[] = {
+      {"auto_maze", "no"},       {"exclude", "340,0,146,26"},
+      {"pixel_threshold", "50"}, {"pixel_count_threshold", "1000"},
+      {"background_at", "none"}, {"animal", "bright"},
+  };
+  for (const auto& d : documented) {
+    const int i = findSetting(d.setting);
+    ASSERT_GE(i, 0) << d.setting;
+    EXPECT_EQ(values[static_cast<size_t>(i)], d.value) << d.setting;
+  }
   EXPECT_EQ(s.start, 0);
   EXPECT_TRUE(p.options.csvPath.empty());
   EXPECT_TRUE(p.options.csvHeader);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "cli/score_video.h"
 #include "tools/fixture_video.h"
 #include "tools/maze_scene.h"
+#include "tools/whole_file.h"
 
 namespace scorer_fixtures {
 
@@ -47,16 +47,8 @@ inline double runRecordTime(double start, double streamLength) {
   return elapsed;
 }
 
-inline std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void writeAll(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using ::readAll;
+using ::writeAll;
 
 inline size_t countLines(const std::string& text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -99,6 +91,27 @@ inline std::filesystem::path suiteFolder(const std::string& name) {
   std::filesystem::create_directories(dir);
   return dir;
 }
+
+// A fresh folder per test, removed afterwards; path names a file in it.
+class ScorerOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("verdaxel-out-" + std::to_string(getpid()) + "-" + info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  size_t entries() const {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir_),
+                                             std::filesystem::directory_iterator()));
+  }
+
+  std::filesystem::path dir_;
+};
 
 // A suite whose tests share a folder of their own and the videos written
 // into it once for the suite. Suite derives from SceneVideoSuite<Suite> and

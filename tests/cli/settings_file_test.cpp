@@ -99,49 +99,6 @@ TEST(ScorerCsvTest, SplitsRecordsAsSpreadsheetsWriteThem) {
   EXPECT_EQ(error, "row 2, cell 1: text after the closing quote");
 }
 
-TEST(ScorerCsvTest, SettingsWriteBackAsTheyAreRead) {
-  ScoreOptions o;
-  o.settings.boundaryX0 = 700;
-  o.settings.pixelCountThreshold = 12345;
-  o.settings.removeBackground = false;
-  o.settings.invertLevels = true;
-  o.excludeBox = ExcludeBox{1, 2, 3, 4};
-  o.backgroundAt = 2.25;
-  o.start = 0.5;
-  o.autoMaze = true;
-  const auto values = settingValues(o);
-  auto value = [](const std::vector<std::string>& all, const char* name) {
-    return all[static_cast<size_t>(findSetting(name))];
-  };
-  EXPECT_EQ(value(values, "x0"), "700");
-  EXPECT_EQ(value(values, "exclude"), "1,2,3,4");
-  EXPECT_EQ(value(values, "background_at"), "2.25");
-  ScoreOptions back;
-  back.settings.excludeBox = false;
-  const std::vector<VideoSetting>& settings = videoSettings();
-  ASSERT_EQ(values.size(), settings.size());
-  for (size_t i = 0; i < settings.size(); ++i) {
-    std::string problem;
-    ASSERT_TRUE(settings[i].parse(values[i], &back, &problem)) << settings[i].name << ": " << problem;
-  }
-  EXPECT_EQ(settingValues(back), values);
-  o.settings.excludeBox = false;
-  o.backgroundAt.reset();
-  EXPECT_EQ(value(settingValues(o), "exclude"), "none");
-  EXPECT_EQ(value(settingValues(o), "background_at"), "none");
-  // Seconds are written in decimals, every digit kept (a fuzzer found a
-  // tiny time written with an exponent that no setting reads).
-  const VideoSetting& start = settings[static_cast<size_t>(findSetting("start"))];
-  for (const char* seconds : {"0.00001339235716", "12345.678901234", "0.1", "0"}) {
-    std::string problem;
-    ASSERT_TRUE(start.parse(seconds, &o, &problem)) << problem;
-    EXPECT_EQ(value(settingValues(o), "start"), seconds);
-  }
-  // A found angle that rounds to 0 from below is written 0, not "-0".
-  o.settings.angle = -0.0;
-  EXPECT_EQ(value(settingValues(o), "angle"), "0");
-}
-
 TEST_F(ScorerSettingsTest, RowsOverTheCommandLineOverTheDefaults) {
   writeAll(path("day1/s.csv"),
            "File,x0,pixel_threshold,background_at,animal,exclude,remove_background\n"

@@ -6,10 +6,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tools/whole_file.h"
 
 namespace {
 
@@ -53,13 +53,6 @@ TEST(CommandLineTest, ReadsOneVideoOrHelpOrVersion) {
   }
 }
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The real program without a display: --help and --version print on
 // standard output and end with 0, a command line it cannot take names the
 // problem on standard error and ends with 2; none of them opens a window.
@@ -95,7 +88,7 @@ TEST(CommandLineTest, ProgramPrintsAndEndsWithoutADisplay) {
     if (c.out.empty()) {
       EXPECT_EQ(out, "");
     }
-    const std::string err = fileText(errors);
+    const std::string err = readAll(errors);
     if (c.err.empty()) {
       EXPECT_EQ(err, "");
     } else {

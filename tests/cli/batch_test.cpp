@@ -1,99 +1,20 @@
+// A batch's outputs: outputs over an input or over each other refused, the
+// traces' and plots' names, and shards that join into one run.
+#include "cli/batch.h"
+
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
-#include "cli/batch.h"
-#include "cli/safe_file.h"
 #include "tests/cli/scorer_fixtures.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A fresh folder per test, removed afterwards.
-class ScorerOutputTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("verdaxel-out-" + std::to_string(getpid()) + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  size_t entries() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
-  }
-
-  fs::path dir_;
-};
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeAll(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-}  // namespace
-
-TEST_F(ScorerOutputTest, SafeFileAppearsOnlyWhenCommitted) {
-  const std::string target = path("summary.csv");
-  writeAll(target, "old");
-  {
-    SafeFile file;
-    ASSERT_TRUE(file.open(target)) << file.error();
-    file.write("new");
-    file.flush();
-    EXPECT_EQ(readAll(target), "old");  // the old file stays until the rename
-    EXPECT_EQ(entries(), 2u);
-  }
-  // Abandoned: the temporary file is gone and the old file untouched.
-  EXPECT_EQ(readAll(target), "old");
-  EXPECT_EQ(entries(), 1u);
-
-  SafeFile file;
-  ASSERT_TRUE(file.open(target));
-  file.write("new");
-  ASSERT_TRUE(file.commit()) << file.error();
-  EXPECT_EQ(readAll(target), "new");
-  EXPECT_EQ(entries(), 1u);
-}
-
-TEST_F(ScorerOutputTest, SafeFileInMissingFolderFails) {
-  SafeFile file;
-  EXPECT_FALSE(file.open(path("no/such/folder/x.csv")));
-  // The message names the file asked for, not the temporary one, and what
-  // is missing.
-  EXPECT_EQ(file.error(), "cannot create " + path("no/such/folder/x.csv") +
-                              ": there is no folder " + path("no/such/folder"));
-  EXPECT_FALSE(file.commit());
-}
-
-TEST_F(ScorerOutputTest, FileSetKnowsFilesByAnyName) {
-  writeAll(path("v.avi"), "video");
-  fs::create_symlink(path("v.avi"), path("link.avi"));
-  FileSet files;
-  files.add(path("other.avi"));  // does not exist
-  files.add(path("v.avi"));
-  EXPECT_TRUE(files.contains(path("v.avi")));
-  EXPECT_TRUE(files.contains(path("link.avi")));
-  EXPECT_TRUE(files.contains((dir_ / "." / "v.avi").string()));
-  EXPECT_TRUE(files.contains((dir_ / "sub" / ".." / "other.avi").string()));
-  EXPECT_FALSE(files.contains(path("v.csv")));
-}
+using scorer_fixtures::ScorerOutputTest;
 
 TEST_F(ScorerOutputTest, OutputOverAnInputOrAnotherOutputIsRefused) {
   const std::string video = path("v.avi");
