@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "analysis/frame_tracker.h"
+#include "analysis/number_text.h"
 
 using nlohmann::ordered_json;
 
@@ -736,10 +736,10 @@ std::string wholeProblem(long min, long max, const std::string& text,
 
 std::string plainNumber(double value) {
   if (value == 0) value = 0;  // -0, as rounding a small negative value gives, is written 0
-  char text[64];
+  std::string text;
   for (int decimals = 0; decimals <= 32; ++decimals) {
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    if (std::strtod(text, nullptr) == value) break;
+    text = fixedText(value, decimals);
+    if (std::strtod(text.c_str(), nullptr) == value) break;
   }
   return text;
 }
