@@ -517,7 +517,15 @@ std::string summaryTable(const std::vector<VideoResult>& results) {
   std::vector<std::string> heading;
   for (const size_t i : shown) heading.push_back(kResultColumns[i].heading);
   const size_t statusShown = shown.size() - 1;
-  if (boundaryColumn) heading.insert(heading.begin() + statusShown, "Maze X0,Y0,R,angle,skew,L");
+  if (boundaryColumn) {
+    std::string maze;
+    for (const VideoSetting& setting : videoSettings()) {
+      if (setting.role == SettingRole::kBoundary) {
+        maze += (maze.empty() ? "Maze " : ",") + std::string(setting.tableHeading);
+      }
+    }
+    heading.insert(heading.begin() + statusShown, maze);
+  }
   const size_t statusAt = heading.size() - 1;
   std::vector<std::vector<std::string>> rows;
   rows.reserve(results.size() + 1);
