@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
+
+#include "analysis/number_text.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ constexpr double kPi = 3.14159265358979323846;
 // The shorter side a pyramid level keeps at least, pixels: below it the
 // fit has too little of the scene to go by.
 constexpr int kLeastLevelSide = 24;
-
-std::string numbered(const char* format, double a, double b = 0, double c = 0) {
-  char text[200];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  return text;
-}
 
 // Where the warp takes (x, y).
 void warped(const double* w, double x, double y, double* ox, double* oy) {
@@ -70,7 +65,8 @@ CameraMove alignCamera(const uint8_t* marked, const uint8_t* gray, int width, in
   }
   if (marked == nullptr || gray == nullptr || width < kLeastLevelSide ||
       height < kLeastLevelSide) {
-    move.problem = numbered("the picture, %.0fx%.0f, is too small to align", width, height);
+    move.problem =
+        "the picture, " + wholeText(width) + "x" + wholeText(height) + ", is too small to align";
     return move;
   }
 
@@ -161,21 +157,22 @@ CameraMove alignCamera(const uint8_t* marked, const uint8_t* gray, int width, in
   const double shiftLimit = tuning.maxShiftShare * std::min(width, height);
   const double shifted = std::hypot(move.dx, move.dy);
   if (!(correlation >= tuning.leastCorrelation)) {
-    move.problem = numbered(
-        "the background matches the marked picture poorly once aligned (correlation %.2f, "
-        "under %.2f): not the same scene",
-        correlation, tuning.leastCorrelation);
+    move.problem = "the background matches the marked picture poorly once aligned (correlation " +
+                   fixedText(correlation, 2) + ", under " + fixedText(tuning.leastCorrelation, 2) +
+                   "): not the same scene";
   } else if (!(shifted <= shiftLimit)) {
-    move.problem = numbered("shifted %.1f px, more than the %.1f px followed", shifted, shiftLimit);
+    move.problem = "shifted " + fixedText(shifted, 1) + " px, more than the " +
+                   fixedText(shiftLimit, 1) + " px followed";
   } else if (!(std::fabs(move.turn) <= tuning.maxTurn)) {
-    move.problem = numbered("turned %.2f deg, more than the %.1f deg followed", move.turn,
-                            tuning.maxTurn);
+    move.problem = "turned " + fixedText(move.turn, 2) + " deg, more than the " +
+                   fixedText(tuning.maxTurn, 1) + " deg followed";
   } else if (!(std::fabs(move.scale - 1) <= tuning.maxScaleChange)) {
-    move.problem = numbered("scaled by %.3f, further from 1 than the %.3f followed", move.scale,
-                            tuning.maxScaleChange);
+    move.problem = "scaled by " + fixedText(move.scale, 3) + ", further from 1 than the " +
+                   fixedText(tuning.maxScaleChange, 3) + " followed";
   } else if (!(stretch <= tuning.maxStretch)) {
-    move.problem = numbered("stretched %.1f %% across one axis, more than the %.1f %% followed",
-                            100 * stretch, 100 * tuning.maxStretch);
+    move.problem = "stretched " + fixedText(100 * stretch, 1) +
+                   " % across one axis, more than the " + fixedText(100 * tuning.maxStretch, 1) +
+                   " % followed";
   }
   if (!move.problem.empty()) return move;
   move.aligned = true;

@@ -1,11 +1,11 @@
 #include "analysis/scene_model.h"
 
 #include "analysis/exposure.h"
+#include "analysis/number_text.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -352,13 +352,12 @@ AnimalEstimate estimateAnimal(const FrameSamples& samples, const uint8_t* backgr
     return estimate;
   }
   if (!hints.pixelThreshold && estimate.animalPixels < hints.leastPixels) {
-    char text[240];
-    std::snprintf(text, sizeof text,
-                  "at pixel threshold %d the animal shows %d active pixels, under a quarter of "
-                  "R squared (%.0f), less than a body covers: what stands out is a tail, a "
-                  "shadow or the codec's speckle",
-                  estimate.pixelThreshold, estimate.animalPixels, hints.leastPixels);
-    estimate.reason = text;
+    estimate.reason = "at pixel threshold " + wholeText(estimate.pixelThreshold) +
+                      " the animal shows " + wholeText(estimate.animalPixels) +
+                      " active pixels, under a quarter of R squared (" +
+                      fixedText(hints.leastPixels, 0) +
+                      "), less than a body covers: what stands out is a tail, a shadow or the "
+                      "codec's speckle";
     return estimate;
   }
   if (hints.reach > 0) {
@@ -366,12 +365,10 @@ AnimalEstimate estimateAnimal(const FrameSamples& samples, const uint8_t* backgr
                                           estimate.pixelThreshold, hints.reach,
                                           kInViewShare * estimate.animalPixels);
     if (gathered < kGatheredShare) {
-      char text[200];
-      std::snprintf(text, sizeof text,
-                    "the active pixels do not gather as one animal: at pixel threshold %d, "
-                    "%.0f%% of them lie within %.0f px of their middle; the noise hides it",
-                    estimate.pixelThreshold, 100 * gathered, hints.reach);
-      estimate.reason = text;
+      estimate.reason = "the active pixels do not gather as one animal: at pixel threshold " +
+                        wholeText(estimate.pixelThreshold) + ", " + fixedText(100 * gathered, 0) +
+                        "% of them lie within " + fixedText(hints.reach, 0) +
+                        " px of their middle; the noise hides it";
       return estimate;
     }
   }

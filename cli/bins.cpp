@@ -1,9 +1,9 @@
 #include "cli/bins.h"
 
-#include <cstdio>
 #include <iterator>
 #include <optional>
 
+#include "analysis/number_text.h"
 #include "cli/report.h"
 
 namespace {
@@ -19,11 +19,7 @@ struct BinValues {
   double distance() const { return bin.distance - distanceBefore; }
 };
 
-std::string tenths(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1f", value == 0 ? 0.0 : value);
-  return text;
-}
+std::string tenths(double value) { return fixedText(value == 0 ? 0.0 : value, 1); }
 
 std::string whole(int value) { return std::to_string(value); }
 

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/number_text.h"
 #include "cli/plot.h"
 #include "cli/safe_file.h"
 #include "cli/settings_file.h"
@@ -23,14 +24,6 @@ using nlohmann::ordered_json;
 namespace {
 
 const std::string kNoCell;
-
-// A number to a fixed count of decimals.
-std::string fixed(double value, int decimals) {
-  char text[64];
-  const auto [end, ec] =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  return ec == std::errc() ? std::string(text, end) : std::string("?");
-}
 
 // The checks' tests.
 bool notScored(const SummaryRows& rows, size_t i, const ReportThresholds&) {
@@ -99,30 +92,30 @@ std::vector<ReportFlag> makeFlags() {
        "file) or give the thresholds, and score it again",
        refused},
       {"maze-unsure", "maze unsure",
-       "the maze was found with a confidence under " + fixed(b.mazeConfidence, 1) +
+       "the maze was found with a confidence under " + fixedText(b.mazeConfidence, 1) +
            " (it is refused under 0.5)",
        "open the plot and check that the outlined arms lie on the maze", mazeUnsure},
       {"maze-given", "maze given", "some or all of the maze's values were given by hand",
        "check on the plot that the outlined arms lie on the maze of this video", mazeGiven},
       {"camera-moved", "camera moved",
-       "the camera moved " + fixed(b.cameraShift, 0) + " px or more, or turned " +
-           fixed(b.cameraTurn, 1) +
+       "the camera moved " + fixedText(b.cameraShift, 0) + " px or more, or turned " +
+           fixedText(b.cameraTurn, 1) +
            " degrees or more, since the maze was marked, and the maze was moved with it",
        "check on the plot that the outlined arms lie on the maze; mark it again if they do not",
        cameraFollowed},
       {"few-placed", "animal often lost",
-       "fewer than " + fixed(b.placedPercent, 0) +
+       "fewer than " + fixedText(b.placedPercent, 0) +
            " % of the analysed steps placed the animal in a region",
        "open the plot's track: the animal may leave the view, or the thresholds miss it",
        fewPlaced},
       {"small-animal", "few animal pixels",
-       "the animal's typical active pixels are fewer than " + fixed(b.animalPixelsPerR2, 1) +
+       "the animal's typical active pixels are fewer than " + fixedText(b.animalPixelsPerR2, 1) +
            " × R² (R: half the arm's width)",
        "the animal may be barely seen against the maze: check the thresholds and the animal's "
        "side",
        smallAnimal},
       {"exposure", "exposure swings",
-       "the frames' gain against the background rose above " + fixed(b.exposureRatio, 1) +
+       "the frames' gain against the background rose above " + fixedText(b.exposureRatio, 1) +
            " × its lowest: the camera changed its exposure, or the light changed",
        "check the light of the room and the camera's automatic exposure", exposureSwings},
       {"arm-leaps", "arm leaps",
@@ -130,7 +123,7 @@ std::vector<ReportFlag> makeFlags() {
            " or more steps placed the animal in an arm right after another arm, past the centre",
        "something else moving, or noise, passed for the animal: check the track", armLeaps},
       {"unread", "steps unread",
-       "record_time exceeds total_time by " + fixed(b.unreadSeconds, 0) +
+       "record_time exceeds total_time by " + fixedText(b.unreadSeconds, 0) +
            " s or more: frames that could not be read",
        "the file may be damaged: play it through, or convert it again", stepsUnread},
       {"truncated", "truncated or short",
@@ -216,7 +209,7 @@ std::string groupName(const Group& g) { return g.name.empty() ? kNoGroup : g.nam
 
 // A number as the page shows it: up to one decimal.
 std::string shown(double value) {
-  return std::fabs(value - std::round(value)) < 1e-9 ? fixed(value, 0) : fixed(value, 1);
+  return std::fabs(value - std::round(value)) < 1e-9 ? fixedText(value, 0) : fixedText(value, 1);
 }
 
 // Up to max characters of text, by UTF-8 character, with "…" when cut.
@@ -263,7 +256,7 @@ std::string measureSvg(const SummaryRows& rows, const std::vector<Group>& groups
   svg += "<title>" + htmlEscaped(std::string(m.title) + " (" + m.unit + ") by group") + "</title>";
   for (int t = 0; t <= 4; ++t) {
     const double v = tick * t;
-    const std::string ty = fixed(y(v), 1);
+    const std::string ty = fixedText(y(v), 1);
     svg += "<line class=\"grid\" x1=\"" + std::to_string(kLeft) + "\" x2=\"" +
            std::to_string(width - 8) + "\" y1=\"" + ty + "\" y2=\"" + ty + "\"/>";
     svg += "<text class=\"tick\" x=\"" + std::to_string(kLeft - 6) + "\" y=\"" + ty +
@@ -277,10 +270,10 @@ std::string measureSvg(const SummaryRows& rows, const std::vector<Group>& groups
     for (const auto& [v, row] : values[g]) sorted.push_back(v);
     std::sort(sorted.begin(), sorted.end());
     const std::string label = groupName(groups[g]);
-    svg += "<text class=\"group\" x=\"" + fixed(x, 1) + "\" y=\"" +
+    svg += "<text class=\"group\" x=\"" + fixedText(x, 1) + "\" y=\"" +
            std::to_string(kTop + kPlotHeight + 18) + "\" text-anchor=\"middle\">" +
            htmlEscaped(cut(label, 16)) + "<title>" + htmlEscaped(label) + "</title></text>";
-    svg += "<text class=\"n\" x=\"" + fixed(x, 1) + "\" y=\"" +
+    svg += "<text class=\"n\" x=\"" + fixedText(x, 1) + "\" y=\"" +
            std::to_string(kTop + kPlotHeight + 34) +
            "\" text-anchor=\"middle\">n = " + std::to_string(sorted.size()) + "</text>";
     if (sorted.empty()) {
@@ -289,16 +282,18 @@ std::string measureSvg(const SummaryRows& rows, const std::vector<Group>& groups
     }
     const double q1 = quantile(sorted, 0.25), median = quantile(sorted, 0.5),
                  q3 = quantile(sorted, 0.75);
-    svg += "<rect class=\"box\" x=\"" + fixed(x - 30, 1) + "\" width=\"60\" y=\"" +
-           fixed(y(q3), 1) + "\" height=\"" + fixed(std::max(0.0, y(q1) - y(q3)), 1) + "\"/>";
-    svg += "<line class=\"median\" x1=\"" + fixed(x - 36, 1) + "\" x2=\"" + fixed(x + 36, 1) +
-           "\" y1=\"" + fixed(y(median), 1) + "\" y2=\"" + fixed(y(median), 1) + "\"/>";
+    svg += "<rect class=\"box\" x=\"" + fixedText(x - 30, 1) + "\" width=\"60\" y=\"" +
+           fixedText(y(q3), 1) + "\" height=\"" + fixedText(std::max(0.0, y(q1) - y(q3)), 1) +
+           "\"/>";
+    svg += "<line class=\"median\" x1=\"" + fixedText(x - 36, 1) + "\" x2=\"" +
+           fixedText(x + 36, 1) + "\" y1=\"" + fixedText(y(median), 1) + "\" y2=\"" +
+           fixedText(y(median), 1) + "\"/>";
     for (size_t k = 0; k < values[g].size(); ++k) {
       const auto& [v, row] = values[g][k];
       // Spread across the column, the same on every page.
       const double jitter = static_cast<double>((k * 37) % 23) - 11;
-      svg += "<circle class=\"point\" cx=\"" + fixed(x + 2 * jitter, 1) + "\" cy=\"" +
-             fixed(y(v), 1) + "\" r=\"3.5\"><title>" +
+      svg += "<circle class=\"point\" cx=\"" + fixedText(x + 2 * jitter, 1) + "\" cy=\"" +
+             fixedText(y(v), 1) + "\" r=\"3.5\"><title>" +
              htmlEscaped(rows.cell(row, "file") + ": " + shown(v) + " " + m.unit) +
              "</title></circle>";
     }

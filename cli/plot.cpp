@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "analysis/maze_layout.h"
+#include "analysis/number_text.h"
 #include "analysis/regions.h"
 #include "analysis/truncate.h"
 #include "cli/safe_file.h"
@@ -249,7 +249,6 @@ void drawRegionNames(cairo_t* cr, const VideoResult& result, const AnalysisSetti
 // The boundary a video was scored with, a line each for X0, Y0 and R, the
 // angle and the skew.
 void addMazeLines(const VideoResult& result, std::vector<std::string>* lines) {
-  char text[128];
   const AnalysisSettings& b = result.scoredWith.settings;
   // Where the values came from: found, given by hand, or both.
   const std::string given = mazeGivenText(result.scoredWith);
@@ -260,36 +259,28 @@ void addMazeLines(const VideoResult& result, std::vector<std::string>* lines) {
                            : placed          ? " (marked)"
                            : given == "none" ? ""
                                              : " (given)";
-  std::snprintf(text, sizeof text, "Maze X0 %d, Y0 %d, R %d%s", truncateValue(b.boundaryX0),
-                truncateValue(b.boundaryY0), truncateValue(b.boundaryR), from.c_str());
-  lines->push_back(text);
+  lines->push_back("Maze X0 " + wholeText(truncateValue(b.boundaryX0)) + ", Y0 " +
+                   wholeText(truncateValue(b.boundaryY0)) + ", R " +
+                   wholeText(truncateValue(b.boundaryR)) + from);
   if (result.mazeFound) {
-    std::snprintf(text, sizeof text, "Maze confidence %.2f (%s)", result.maze.confidence,
-                  pairRuleName(result.maze.closedBy));
-    lines->push_back(text);
+    lines->push_back("Maze confidence " + fixedText(result.maze.confidence, 2) + " (" +
+                     pairRuleName(result.maze.closedBy) + ")");
   }
   // A marked maze that followed the camera: how far it moved.
   if (o.followsCamera() && result.camera.aligned) {
     const CameraMove& c = result.camera;
     const auto tenths = [](double v) { return std::round(10 * v) / 10 + 0.0; };
-    if (c.moved) {
-      std::snprintf(text, sizeof text, "Followed camera: %.1f, %.1f px, %.1f deg", tenths(c.dx),
-                    tenths(c.dy), tenths(c.turn));
-    } else {
-      std::snprintf(text, sizeof text, "Followed camera: it had not moved");
-    }
-    lines->push_back(text);
+    lines->push_back(c.moved ? "Followed camera: " + fixedText(tenths(c.dx), 1) + ", " +
+                                   fixedText(tenths(c.dy), 1) + " px, " +
+                                   fixedText(tenths(c.turn), 1) + " deg"
+                             : "Followed camera: it had not moved");
   }
   if (b.angle != 0 || b.skew != 0) {
     double shown = std::round(10 * b.angle) / 10;
     if (shown == 0) shown = 0;  // not "-0.0" for a small angle below 0
-    std::snprintf(text, sizeof text, "Maze angle %.1f deg", shown);
-    lines->push_back(text);
+    lines->push_back("Maze angle " + fixedText(shown, 1) + " deg");
   }
-  if (b.skew != 0) {
-    std::snprintf(text, sizeof text, "Arms meet %.1f deg off square", b.skew);
-    lines->push_back(text);
-  }
+  if (b.skew != 0) lines->push_back("Arms meet " + fixedText(b.skew, 1) + " deg off square");
 }
 
 // Whether the regions drawn are the maze's: not where it was to be found and
@@ -376,7 +367,6 @@ void drawFailurePanel(cairo_t* cr, const VideoResult& result, double left, doubl
 void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) {
   const double* regionTime = result.scores.regionTime;
   const double longest = std::max(*std::max_element(regionTime, regionTime + kRegionCount), 0.1);
-  char text[128];
   cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
   cairo_set_font_size(cr, 14);
   drawText(cr, left, top + 16, "Time per region (s), entries");
@@ -391,8 +381,8 @@ void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) 
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     drawText(cr, left, y + 15, kRegionNames[k]);
-    std::snprintf(text, sizeof text, "%.1f, %d", regionTime[k], result.scores.regionEntries[k]);
-    drawText(cr, barLeft + barWidth * regionTime[k] / longest + 6, y + 15, text);
+    drawText(cr, barLeft + barWidth * regionTime[k] / longest + 6, y + 15,
+             fixedText(regionTime[k], 1) + ", " + wholeText(result.scores.regionEntries[k]));
   }
   // The legend of the colours, in the picture and the bars.
   cairo_set_font_size(cr, 11);
@@ -410,44 +400,30 @@ void drawPanel(cairo_t* cr, const VideoResult& result, double left, double top) 
 
   const RunScores& s = result.scores;
   std::vector<std::string> lines;
-  std::snprintf(text, sizeof text, "Closed arm entries: %d", s.closedEntries);
-  lines.push_back(text);
-  std::snprintf(text, sizeof text, "Open arm entries: %d", s.openEntries);
-  lines.push_back(text);
-  if (s.totalTime > 0) {
-    std::snprintf(text, sizeof text, "Open arm time: %.1f s (%.1f %%)", s.openArmTime,
-                  100.0 * s.openArmTime / s.totalTime);
-  } else {
-    std::snprintf(text, sizeof text, "Open arm time: %.1f s", s.openArmTime);
-  }
-  lines.push_back(text);
-  std::snprintf(text, sizeof text, "Total time: %.1f s", s.totalTime);
-  lines.push_back(text);
+  lines.push_back("Closed arm entries: " + wholeText(s.closedEntries));
+  lines.push_back("Open arm entries: " + wholeText(s.openEntries));
+  std::string openTime = "Open arm time: " + fixedText(s.openArmTime, 1) + " s";
+  if (s.totalTime > 0) openTime += " (" + fixedText(100.0 * s.openArmTime / s.totalTime, 1) + " %)";
+  lines.push_back(openTime);
+  lines.push_back("Total time: " + fixedText(s.totalTime, 1) + " s");
   if (s.undecidedTime > 0) {
-    std::snprintf(text, sizeof text, "Before the first placing: %.1f s (in the centre)",
-                  s.undecidedTime);
-    lines.push_back(text);
+    lines.push_back("Before the first placing: " + fixedText(s.undecidedTime, 1) +
+                    " s (in the centre)");
   }
   if (s.firstOpenEntryTime >= 0) {
-    std::snprintf(text, sizeof text, "First open arm entry: %.1f s", s.firstOpenEntryTime);
-    lines.push_back(text);
+    lines.push_back("First open arm entry: " + fixedText(s.firstOpenEntryTime, 1) + " s");
   }
   const std::optional<double> scale = result.pixelsPerCm();
   const double speed = s.totalTime > 0 ? result.track.distance / s.totalTime : 0;
   if (scale) {
-    std::snprintf(text, sizeof text, "Distance: %.1f cm, mean speed %.1f cm/s",
-                  result.track.distance / *scale, speed / *scale);
+    lines.push_back("Distance: " + fixedText(result.track.distance / *scale, 1) +
+                    " cm, mean speed " + fixedText(speed / *scale, 1) + " cm/s");
   } else {
-    std::snprintf(text, sizeof text, "Distance: %.1f px, mean speed %.1f px/s",
-                  result.track.distance, speed);
+    lines.push_back("Distance: " + fixedText(result.track.distance, 1) + " px, mean speed " +
+                    fixedText(speed, 1) + " px/s");
   }
-  lines.push_back(text);
-  std::snprintf(text, sizeof text, "Immobile: %.1f s", result.track.immobileTime);
-  lines.push_back(text);
-  if (result.unreadSteps > 0) {
-    std::snprintf(text, sizeof text, "Unreadable steps: %d", result.unreadSteps);
-    lines.push_back(text);
-  }
+  lines.push_back("Immobile: " + fixedText(result.track.immobileTime, 1) + " s");
+  if (result.unreadSteps > 0) lines.push_back("Unreadable steps: " + wholeText(result.unreadSteps));
   addMazeLines(result, &lines);
   if (!result.clean()) lines.push_back(result.status());
   cairo_set_font_size(cr, 13);

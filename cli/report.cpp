@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/number_text.h"
 #include "analysis/regions.h"
 #include "cli/version.h"
 #include "cli/video_settings.h"
@@ -15,14 +15,8 @@ using nlohmann::ordered_json;
 
 namespace {
 
-std::string oneDecimal(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
 // Seconds and percents are reported to a tenth.
-ordered_json tenths(double value) { return std::strtod(oneDecimal(value).c_str(), nullptr); }
+ordered_json tenths(double value) { return std::strtod(fixedText(value, 1).c_str(), nullptr); }
 
 // 100 * part / whole to a tenth; null when whole is 0.
 ordered_json percent(double part, double whole) {
@@ -320,12 +314,7 @@ std::vector<ordered_json> resultValues(const VideoResult& result) {
 // A result as the CSV and the table write it.
 std::string resultText(const ordered_json& value, int decimals = 1) {
   if (value.is_string()) return value.get<std::string>();
-  if (value.is_number_float()) {
-    if (decimals == 1) return oneDecimal(value.get<double>());
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value.get<double>());
-    return text;
-  }
+  if (value.is_number_float()) return fixedText(value.get<double>(), decimals);
   if (value.is_number()) return value.dump();
   return std::string();
 }
@@ -532,7 +521,15 @@ std::string summaryTable(const std::vector<VideoResult>& results) {
   std::vector<std::string> heading;
   for (const size_t i : shown) heading.push_back(kResultColumns[i].heading);
   const size_t statusShown = shown.size() - 1;
-  if (boundaryColumn) heading.insert(heading.begin() + statusShown, "Maze X0,Y0,R,angle,skew,L");
+  if (boundaryColumn) {
+    std::string maze;
+    for (const VideoSetting& setting : videoSettings()) {
+      if (setting.role == SettingRole::kBoundary) {
+        maze += (maze.empty() ? "Maze " : ",") + std::string(setting.tableHeading);
+      }
+    }
+    heading.insert(heading.begin() + statusShown, maze);
+  }
   const size_t statusAt = heading.size() - 1;
   std::vector<std::vector<std::string>> rows;
   rows.reserve(results.size() + 1);

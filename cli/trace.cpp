@@ -1,10 +1,8 @@
 #include "cli/trace.h"
 
-#include <algorithm>
-#include <charconv>
-#include <limits>
 #include <optional>
 
+#include "analysis/number_text.h"
 #include "cli/safe_file.h"
 
 const char* const kRegionNames[5] = {"upper", "right", "lower", "left", "center"};
@@ -21,25 +19,6 @@ struct TraceStep {
   const StepRecord& step;
   std::optional<double> pixelsPerCm;
 };
-
-constexpr int kMaxDecimals = 3;
-
-// value to decimals places (at most kMaxDecimals), as printf's "%.*f"
-// writes it.
-void appendFixed(std::string* out, double value, int decimals) {
-  // Room for a sign, the largest double's digits, the point and the decimals.
-  char text[1 + std::numeric_limits<double>::max_exponent10 + 1 + 1 + kMaxDecimals];
-  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value,
-                                               std::chars_format::fixed,
-                                               std::min(decimals, kMaxDecimals));
-  if (r.ec == std::errc()) out->append(text, r.ptr);
-}
-
-void appendInt(std::string* out, long long value) {
-  char text[24];
-  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
-  if (r.ec == std::errc()) out->append(text, r.ptr);
-}
 
 // Cells that hold only where the step gives them; empty elsewhere.
 bool hasCentroid(const StepRecord& s) { return s.analysed && s.activePixels > 0; }
@@ -73,23 +52,24 @@ const TraceColumn kTraceColumns[] = {
     {"position", [](const TraceStep& t, std::string* out) { appendFixed(out, t.step.position, 3); }},
     {"record_time",
      [](const TraceStep& t, std::string* out) { appendFixed(out, t.step.scores.elapsed, 1); }},
-    {"analysed", [](const TraceStep& t, std::string* out) { appendInt(out, t.step.analysed); }},
+    {"analysed", [](const TraceStep& t, std::string* out) { appendWhole(out, t.step.analysed); }},
     {"region", [](const TraceStep& t, std::string* out) { *out += regionName(t.step.region); }},
-    {"entered", [](const TraceStep& t, std::string* out) { appendInt(out, t.step.entered); }},
+    {"entered", [](const TraceStep& t, std::string* out) { appendWhole(out, t.step.entered); }},
     {"ratio_upper", ratioCell<REGION_UPPER>},
     {"ratio_right", ratioCell<REGION_RIGHT>},
     {"ratio_lower", ratioCell<REGION_LOWER>},
     {"ratio_left", ratioCell<REGION_LEFT>},
     {"ratio_center", ratioCell<REGION_CENTER>},
-    {"pixel_count", [](const TraceStep& t, std::string* out) { appendInt(out, t.step.pixelCount); }},
+    {"pixel_count",
+     [](const TraceStep& t, std::string* out) { appendWhole(out, t.step.pixelCount); }},
     {"active_pixels",
-     [](const TraceStep& t, std::string* out) { appendInt(out, t.step.activePixels); }},
+     [](const TraceStep& t, std::string* out) { appendWhole(out, t.step.activePixels); }},
     {"centroid_x", placeCell<&StepRecord::centroidX, hasCentroid>},
     {"centroid_y", placeCell<&StepRecord::centroidY, hasCentroid>},
     {"closed_entries",
-     [](const TraceStep& t, std::string* out) { appendInt(out, t.step.scores.closedEntries); }},
+     [](const TraceStep& t, std::string* out) { appendWhole(out, t.step.scores.closedEntries); }},
     {"open_entries",
-     [](const TraceStep& t, std::string* out) { appendInt(out, t.step.scores.openEntries); }},
+     [](const TraceStep& t, std::string* out) { appendWhole(out, t.step.scores.openEntries); }},
     {"open_arm_time",
      [](const TraceStep& t, std::string* out) { appendFixed(out, t.step.scores.openArmTime, 1); }},
     {"total_time",
@@ -123,7 +103,8 @@ const TraceColumn kTraceColumns[] = {
      }},
     {"distance_px",
      [](const TraceStep& t, std::string* out) { appendFixed(out, t.step.track.distance, 1); }},
-    {"immobile", [](const TraceStep& t, std::string* out) { appendInt(out, t.step.track.immobile); }},
+    {"immobile",
+     [](const TraceStep& t, std::string* out) { appendWhole(out, t.step.track.immobile); }},
     {"speed_cm_s",
      [](const TraceStep& t, std::string* out) {
        cmCell(t, t.step.track.hasSpeed, t.step.track.speed, out);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "analysis/frame_tracker.h"
+#include "analysis/number_text.h"
 
 using nlohmann::ordered_json;
 
@@ -500,8 +500,9 @@ VideoSetting row(VideoSetting setting, std::vector<SettingOption> options,
 
 // A row of one of the maze's values: a value read also marks it given by
 // hand (value, a bit of ScoreOptions::mazeGiven), so that it wins over
-// what the maze finder finds.
-VideoSetting mazeRow(VideoSetting setting, std::vector<SettingOption> options, unsigned value) {
+// what the maze finder finds; the summary table heads it tableHeading.
+VideoSetting mazeRow(VideoSetting setting, std::vector<SettingOption> options, unsigned value,
+                     const char* tableHeading) {
   const auto parse = setting.parse;
   setting.parse = [=](const std::string& text, ScoreOptions* o, std::string* problem) {
     if (!parse(text, o, problem)) return false;
@@ -509,6 +510,7 @@ VideoSetting mazeRow(VideoSetting setting, std::vector<SettingOption> options, u
     return true;
   };
   setting.mazeValue = value;
+  setting.tableHeading = tableHeading;
   return row(std::move(setting), std::move(options), SettingRole::kBoundary);
 }
 
@@ -522,14 +524,14 @@ std::vector<VideoSetting> makeTable() {
       mazeRow(wholeSetting("x0", 0, kMaxFrameSide,
                        [](auto& o) -> auto& { return o.settings.boundaryX0; }),
           {valueOption("--x0 N", "maze centre, pixels; up to the frame size")},
-          kMazeX0),
+          kMazeX0, "X0"),
       mazeRow(wholeSetting("y0", 0, kMaxFrameSide,
                        [](auto& o) -> auto& { return o.settings.boundaryY0; }),
           {valueOption("--y0 N", "maze centre, pixels; up to the frame size")},
-          kMazeY0),
+          kMazeY0, "Y0"),
       mazeRow(wholeSetting("r", 0, kMaxFrameSide,
                        [](auto& o) -> auto& { return o.settings.boundaryR; }),
-          {valueOption("--r N", "half-width of the arms, pixels")}, kMazeR),
+          {valueOption("--r N", "half-width of the arms, pixels")}, kMazeR, "R"),
       row(yesNoSetting("auto_maze", [](auto& o) -> auto& { return o.autoMaze; }),
           {flagOption("--auto-maze", "yes",
                       "find the maze's values not given (X0, Y0, R, the\n"
@@ -605,20 +607,20 @@ std::vector<VideoSetting> makeTable() {
                        "the closed arms' axis from the picture's vertical,\n"
                        "clockwise, degrees (-90 < DEG <= 90); the regions\n"
                        "turn about X0, Y0")},
-          kMazeAngle),
+          kMazeAngle, "angle"),
       mazeRow(numberSetting("skew", readSkew, [](auto& o) -> auto& { return o.settings.skew; }),
           {valueOption("--skew DEG",
                        "the open arms' axis turned this much further than\n"
                        "square to the closed arms', clockwise, degrees\n"
                        "(-10 to 10): a camera not quite above the maze, or\n"
                        "pixels that are not square")},
-          kMazeSkew),
+          kMazeSkew, "skew"),
       mazeRow(wholeSetting("arm_length", 0, kMaxFrameSide,
                        [](auto& o) -> auto& { return o.settings.armLength; }),
           {valueOption("--arm-length N",
                        "pixels from the centre along each arm that are on\n"
                        "the maze (for --maze-mask); 0: to the frame's edges")},
-          kMazeArmLength),
+          kMazeArmLength, "L"),
       row(yesNoAutoSetting("maze_mask", [](auto& o) -> auto& { return o.mazeMask; }),
           {flagOption("--maze-mask", "yes",
                       "only pixels on the maze's plus shape (within the arm\n"
@@ -736,10 +738,10 @@ std::string wholeProblem(long min, long max, const std::string& text,
 
 std::string plainNumber(double value) {
   if (value == 0) value = 0;  // -0, as rounding a small negative value gives, is written 0
-  char text[64];
+  std::string text;
   for (int decimals = 0; decimals <= 32; ++decimals) {
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    if (std::strtod(text, nullptr) == value) break;
+    text = fixedText(value, decimals);
+    if (std::strtod(text.c_str(), nullptr) == value) break;
   }
   return text;
 }

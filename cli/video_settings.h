@@ -50,6 +50,8 @@ struct VideoSetting {
   unsigned mazeValue = 0;
   // Whether options hold this maze value given by hand.
   bool givenIn(const ScoreOptions& o) const { return (o.mazeGiven & mazeValue) != 0; }
+  // One of the maze's values: its name in the summary table's heading ("X0").
+  const char* tableHeading = "";
   // A file's path: a settings file's relative one is taken from its folder.
   bool path = false;
   // --help's hint at its values in a settings file, such as "yes/no"; null: none.

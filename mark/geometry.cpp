@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
+
+#include "analysis/number_text.h"
 
 namespace {
 
@@ -205,20 +206,17 @@ StartingPlus startingPlus(const VideoResult& result, bool rowGave) {
   const PictureSize picture{result.width, result.height};
   StartingPlus plus;
   const AnalysisSettings& s = result.scoredWith.settings;
-  char text[64];
   if (rowGave) {
     plus.geometry = {s.boundaryX0, s.boundaryY0, s.boundaryR, s.angle, s.armLength};
     plus.source = "from the settings file";
   } else if (result.maze.found) {
     plus.geometry = {s.boundaryX0, s.boundaryY0, s.boundaryR, s.angle, s.armLength};
-    std::snprintf(text, sizeof text, "found, confidence %.2f", result.maze.confidence);
-    plus.source = text;
+    plus.source = "found, confidence " + fixedText(result.maze.confidence, 2);
   } else if (result.maze.plusRead) {
     const MazeFit& m = result.maze;
     plus.geometry = {m.x0, m.y0, m.r, m.angle,
                      std::ceil(*std::max_element(m.armLength, m.armLength + kArmCount))};
-    std::snprintf(text, sizeof text, ", confidence %.2f", m.confidence);
-    plus.source = "not found: " + m.reason + text;
+    plus.source = "not found: " + m.reason + ", confidence " + fixedText(m.confidence, 2);
   } else {
     plus.geometry = {picture.width / 2.0, picture.height / 2.0,
                      std::min(picture.width, picture.height) / 20.0, 0, 0};

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/number_text.h"
+
 const char* const kMarkKeysHelp =
     "Drag the centre to move the plus, a closed arm's tip to turn it and set the arm length, "
     "an arm's edge to set R. Arrows: move 1 px; , and . (or Shift+Left/Right): turn 0.1\xC2\xB0; "
@@ -416,16 +418,16 @@ void MarkUi::refresh() {
     info += v.source + (v.marked ? " (marked)" : " (not marked: Enter keeps it)");
   }
   info_->copy_label(info.c_str());
-  char line[200] = "";
+  std::string line;
   if (editable()) {
     const MarkGeometry& g = v.geometry;
-    std::snprintf(line, sizeof line,
-                  "x0 %.0f  y0 %.0f  R %.0f  angle %.2f\xC2\xB0  arm length %.0f%s  "
-                  "(%d x %d, zoom %.0f%%)",
-                  g.x0, g.y0, g.r, g.angle, g.armLength, g.armLength > 0 ? "" : " (to the edges)",
-                  v.picture.width, v.picture.height, zoom() * 100);
+    line = "x0 " + fixedText(g.x0, 0) + "  y0 " + fixedText(g.y0, 0) + "  R " + fixedText(g.r, 0) +
+           "  angle " + fixedText(g.angle, 2) + "\xC2\xB0  arm length " +
+           fixedText(g.armLength, 0) + (g.armLength > 0 ? "" : " (to the edges)") + "  (" +
+           wholeText(v.picture.width) + " x " + wholeText(v.picture.height) + ", zoom " +
+           fixedText(zoom() * 100, 0) + "%)";
   }
-  values_->copy_label(line);
+  values_->copy_label(line.c_str());
   previous_->activate();
   next_->activate();
   if (current_ == 0) previous_->deactivate();

@@ -4,11 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <functional>
 #include <numeric>
 #include <random>
 
+#include "analysis/number_text.h"
 #include "analysis/regions.h"
 
 namespace {
@@ -254,10 +254,8 @@ LabEntries labEntries(const LabTruth& truth) {
 }
 
 std::string labSceneProblem(const LabScene& s) {
-  char text[160];
-  auto problem = [&text](const char* what, double value) {
-    std::snprintf(text, sizeof text, "%s (%g)", what, value);
-    return std::string(text);
+  auto problem = [](const char* what, double value) {
+    return std::string(what) + " (" + generalText(value) + ")";
   };
   if (s.width < 64 || s.width > 1920 || s.width % 2 != 0)
     return problem("width must be even, 64 to 1920", s.width);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/number_text.h"
 #include "tools/fixture_video.h"
 #include "tools/lab_scene.h"
 
@@ -36,12 +37,6 @@ const Session kSessions[] = {
     {"treated-3.mp4", "treated", 8, 8, ArmMaterial::kWood, true, 0, true},
     {"pilot.mp4", "", 9, -8, ArmMaterial::kWood, true, 0, false},
 };
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
 
 }  // namespace
 
@@ -78,8 +73,8 @@ int main(int argc, char** argv) {
     }
     settings += std::string(s.name) + "," + s.group;
     if (s.mazeGiven) {
-      settings += "," + number(truth.x0) + "," + number(truth.y0) + "," + number(truth.r) + "," +
-                  number(truth.angle) + "\n";
+      settings += "," + generalText(truth.x0) + "," + generalText(truth.y0) + "," +
+                  generalText(truth.r) + "," + generalText(truth.angle) + "\n";
     } else {
       settings += ",,,,\n";
     }

@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/number_text.h"
 #include "analysis/regions.h"
 #include "cli/options.h"
 #include "cli/score_video.h"
@@ -75,9 +76,7 @@ LabScene mixedLabScene(int n, std::string* condition) {
   LabScene s = placedLabScene(static_cast<uint32_t>(n), size.width, size.height, angle,
                               size.width / 2.0 + uniform(-0.05, 0.05) * size.width,
                               size.height / 2.0 + uniform(-0.05, 0.05) * size.height, r, length);
-  char text[96];
-  std::snprintf(text, sizeof text, "R %.1f L %.0f", r, length);
-  std::string what = text;
+  std::string what = "R " + fixedText(r, 1) + " L " + fixedText(length, 0);
   const double material = uniform(0, 1);
   s.material = material < 0.35  ? ArmMaterial::kWood
                : material < 0.65 ? ArmMaterial::kAcrylic
@@ -205,11 +204,9 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
   options.keepSteps = true;
   const VideoResult r = scoreVideo(path, options);
   const LabEntries want = labEntries(truth);
-  char text[512];
   if (!r.ok()) {
-    std::snprintf(text, sizeof text, "%s (true entries %d/%d)", r.status().c_str(), want.closed,
-                  want.open);
-    line.text += text;
+    line.text +=
+        r.status() + " (true entries " + wholeText(want.closed) + "/" + wholeText(want.open) + ")";
     if (verbose) {
       line.text += "\n    " + levelsText(levels);
       line.text += restText(r);
@@ -237,24 +234,23 @@ Line scoreScene(const Scene& sc, const std::string& path, const ScoreOptions& sc
     right += named(r.steps[k].region) == truth.steps[k].region ? 1 : 0;
   }
   line.exact = r.scores.closedEntries == want.closed && r.scores.openEntries == want.open;
-  std::snprintf(text, sizeof text,
-                "entries %d/%d for %d/%d%s, %.1f%% of steps, maze dx %.1f dy %.1f dR %.1f "
-                "dangle %.1f%s (%s)",
-                r.scores.closedEntries, r.scores.openEntries, want.closed, want.open,
-                line.exact ? "" : " (wrong)", counted > 0 ? 100.0 * right / counted : 0.0,
-                found.boundaryX0 - truth.x0, found.boundaryY0 - truth.y0,
-                found.boundaryR - truth.r, da, wrongPair ? ", wrong pair" : "",
-                pairRuleName(r.maze.closedBy));
-  line.text += text;
+  line.text += "entries " + wholeText(r.scores.closedEntries) + "/" +
+               wholeText(r.scores.openEntries) + " for " + wholeText(want.closed) + "/" +
+               wholeText(want.open) + (line.exact ? "" : " (wrong)") + ", " +
+               fixedText(counted > 0 ? 100.0 * right / counted : 0.0, 1) + "% of steps, maze dx " +
+               fixedText(found.boundaryX0 - truth.x0, 1) + " dy " +
+               fixedText(found.boundaryY0 - truth.y0, 1) + " dR " +
+               fixedText(found.boundaryR - truth.r, 1) + " dangle " + fixedText(da, 1) +
+               (wrongPair ? ", wrong pair" : "") + " (" + pairRuleName(r.maze.closedBy) + ")";
   if (r.status() != "ok") line.text += "; " + r.status();
   if (verbose) {
-    std::snprintf(text, sizeof text,
-                  "\n    animal %s, pixel threshold %d, count threshold %d, %d pixels (true %.0f), "
-                  "placed %d of %d steps, %d leaps in %d changes",
-                  r.animal.dark ? "dark" : "light", r.animal.pixelThreshold,
-                  r.animal.pixelCountThreshold, r.animal.animalPixels, truth.animalArea,
-                  r.placedSteps, r.analysedSteps, r.armLeaps, r.regionChanges);
-    line.text += text + ("; " + levelsText(levels));
+    line.text += std::string("\n    animal ") + (r.animal.dark ? "dark" : "light") +
+                 ", pixel threshold " + wholeText(r.animal.pixelThreshold) + ", count threshold " +
+                 wholeText(r.animal.pixelCountThreshold) + ", " + wholeText(r.animal.animalPixels) +
+                 " pixels (true " + fixedText(truth.animalArea, 0) + "), placed " +
+                 wholeText(r.placedSteps) + " of " + wholeText(r.analysedSteps) + " steps, " +
+                 wholeText(r.armLeaps) + " leaps in " + wholeText(r.regionChanges) + " changes";
+    line.text += "; " + levelsText(levels);
     line.text += restText(r);
   }
   return line;
