@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "analysis/maze_layout.h"
+#include "analysis/number_text.h"
 #include "analysis/pipeline.h"
 #include "analysis/truncate.h"
 #include "video/result_codes.h"
@@ -92,9 +93,7 @@ Problem openFailure(const std::string& path, int32_t code, const std::string& wh
       break;
   }
   if (!why.empty()) return {Failure::kNotOpened, withReason("cannot open the video", why)};
-  char text[64];
-  std::snprintf(text, sizeof text, "cannot open the video (code %d)", code);
-  return {Failure::kNotOpened, text};
+  return {Failure::kNotOpened, "cannot open the video (code " + wholeText(code) + ")"};
 }
 
 }  // namespace
@@ -220,10 +219,8 @@ constexpr double kLeastPlacedShare = 0.5;
 }  // namespace
 
 std::string truncationText(double framesEnd, double streamLength) {
-  char text[96];
-  std::snprintf(text, sizeof text, "truncated: frames end at %.1f s of %.1f s", framesEnd,
-                streamLength);
-  return text;
+  return "truncated: frames end at " + fixedText(framesEnd, 1) + " s of " +
+         fixedText(streamLength, 1) + " s";
 }
 
 // A copy of plane (one byte a pixel) whose excluded box holds the levels
@@ -298,10 +295,8 @@ Problem checkCentre(const FrameTracker& tracker, const AnalysisSettings& setting
       truncateValue(settings.boundaryY0) <= tracker.height) {
     return Problem();
   }
-  char text[96];
-  std::snprintf(text, sizeof text, "boundary centre outside the %dx%d frame", tracker.width,
-                tracker.height);
-  return {Failure::kOutOfRange, text};
+  return {Failure::kOutOfRange, "boundary centre outside the " + wholeText(tracker.width) + "x" +
+                                   wholeText(tracker.height) + " frame"};
 }
 
 SampledFrames sampleVideo(FrameTracker& tracker, const AnalysisSettings& settings,
@@ -310,11 +305,10 @@ SampledFrames sampleVideo(FrameTracker& tracker, const AnalysisSettings& setting
   SampledFrames out;
   const int sampled = medianFrameCount(tracker.pixelCount, request.warmth ? 2 : 1);
   if (sampled == 0) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "frames of %dx%d are too large to keep %d of them for the median background",
-                  tracker.width, tracker.height, kLeastMedianFrames);
-    out.problem = {Failure::kNotVideo, text};
+    out.problem = {Failure::kNotVideo, "frames of " + wholeText(tracker.width) + "x" +
+                                           wholeText(tracker.height) + " are too large to keep " +
+                                           wholeText(kLeastMedianFrames) +
+                                           " of them for the median background"};
     return out;
   }
   out.gray = FrameSamples(tracker.width, tracker.height, sampled);
@@ -639,24 +633,21 @@ ScoredRun scoreRun(FrameTracker& tracker, const AnalysisSettings& settings, Fram
 }
 
 Problem checkTracking(const ScoredRun& r, const AnalysisSettings& settings) {
-  char thresholds[96];
-  std::snprintf(thresholds, sizeof thresholds, "at pixel threshold %g and pixel count threshold %g",
-                settings.pixelThreshold, settings.pixelCountThreshold);
-  char text[384];
+  const std::string thresholds = "at pixel threshold " + generalText(settings.pixelThreshold) +
+                                 " and pixel count threshold " +
+                                 generalText(settings.pixelCountThreshold);
   if (r.armLeaps >= kLeastArmLeaps && r.armLeaps >= kArmLeapShare * r.regionChanges) {
-    std::snprintf(text, sizeof text,
-                  "tracking unsure: in %d of %d region changes the animal leapt from one arm "
-                  "to another within a step of %.1f s, past the centre; %s, noise or something "
-                  "else moving passes for it",
-                  r.armLeaps, r.regionChanges, kPlaybackStep, thresholds);
-    return {Failure::kTrackingUnsure, text};
+    return {Failure::kTrackingUnsure,
+            "tracking unsure: in " + wholeText(r.armLeaps) + " of " + wholeText(r.regionChanges) +
+                " region changes the animal leapt from one arm to another within a step of " +
+                fixedText(kPlaybackStep, 1) + " s, past the centre; " + thresholds +
+                ", noise or something else moving passes for it"};
   }
   if (r.analysedSteps > 0 && r.placedSteps < kLeastPlacedShare * r.analysedSteps) {
-    std::snprintf(text, sizeof text,
-                  "tracking unsure: only %d of %d steps placed the animal in a region, %s; "
-                  "for most of the run it is out of view or the noise hides it",
-                  r.placedSteps, r.analysedSteps, thresholds);
-    return {Failure::kTrackingUnsure, text};
+    return {Failure::kTrackingUnsure,
+            "tracking unsure: only " + wholeText(r.placedSteps) + " of " +
+                wholeText(r.analysedSteps) + " steps placed the animal in a region, " +
+                thresholds + "; for most of the run it is out of view or the noise hides it"};
   }
   return Problem();
 }

@@ -1,8 +1,8 @@
 #include "cli/score_video.h"
 
-#include <cstdio>
 #include <utility>
 
+#include "analysis/number_text.h"
 #include "cli/plot.h"
 #include "cli/video_settings.h"
 
@@ -108,10 +108,8 @@ std::string VideoResult::status() const {
   if (!ok()) return error;
   if (framesEnd >= 0) return truncationText(framesEnd, streamLength);
   if (endedShort >= 0) {
-    char text[96];
-    std::snprintf(text, sizeof text, "short: the video ends after %.1f s of the %.1f s asked",
-                  endedShort, scoredWith.duration.value_or(0));
-    return text;
+    return "short: the video ends after " + fixedText(endedShort, 1) + " s of the " +
+           fixedText(scoredWith.duration.value_or(0), 1) + " s asked";
   }
   if (noBackground) return kNoBackground;
   return "ok";
