@@ -38,9 +38,9 @@ const FailureKind& failureKind(Failure failure) {
   return at == kinds.end() ? kNone : *at;
 }
 
-std::optional<Failure> failureNamed(const std::string& name) {
+const FailureKind* failureNamed(const std::string& name) {
   for (const FailureKind& kind : failureKinds()) {
-    if (name == kind.name) return kind.failure;
+    if (name == kind.name) return &kind;
   }
-  return std::nullopt;
+  return nullptr;
 }

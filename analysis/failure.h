@@ -3,7 +3,6 @@
 // message for people beside it. Messages may be reworded freely: nothing
 // reads them back.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,8 +38,8 @@ struct FailureKind {
 const std::vector<FailureKind>& failureKinds();
 // The kind's description; kNone has the name "".
 const FailureKind& failureKind(Failure failure);
-// The kind called name; none for a name no kind has (nor "").
-std::optional<Failure> failureNamed(const std::string& name);
+// The kind called name; null for a name no kind has (nor "").
+const FailureKind* failureNamed(const std::string& name);
 
 // A stage's failure: its kind and what to tell the user. No kind: the
 // stage went well.

@@ -223,6 +223,8 @@ std::string truncationText(double framesEnd, double streamLength) {
          fixedText(streamLength, 1) + " s";
 }
 
+namespace {
+
 // A copy of plane (one byte a pixel) whose excluded box holds the levels
 // of the nearest pixels beyond its sides within the frame: the straight
 // edges about it run on into it, and none of its own shows. Unchanged
@@ -248,6 +250,8 @@ std::vector<uint8_t> withBoxFilled(const uint8_t* plane, int64_t width, int64_t 
   }
   return out;
 }
+
+}  // namespace
 
 // A gray picture as top-down RGB.
 std::vector<uint8_t> grayPicture(const uint8_t* gray, int64_t pixels) {

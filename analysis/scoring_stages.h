@@ -267,9 +267,5 @@ Problem checkTracking(const ScoredRun& run, const AnalysisSettings& settings);
 
 // ---- pictures
 
-// A copy of plane (one byte a pixel) whose excluded box holds the levels
-// of the nearest pixels beyond its sides within the frame.
-std::vector<uint8_t> withBoxFilled(const uint8_t* plane, int64_t width, int64_t height,
-                                   const ExcludedPixels& box);
 // A gray picture as top-down RGB.
 std::vector<uint8_t> grayPicture(const uint8_t* gray, int64_t pixels);

@@ -47,8 +47,8 @@ struct ResultColumn {
   const char* heading;  // in the readable table
   const char* unit;     // of its values, for the README's table; "" for none
   const char* meaning;  // for the README's table
-  // The value of a scored video; null for none. Null for every column but
-  // file and status of a video that failed, unless whenFailed.
+  // The value of a scored video; null for none. Null for a video that
+  // failed, unless whenFailed.
   ordered_json (*value)(const VideoResult& result);
   bool whenFailed = false;  // given for a video that failed too
   int decimals = 1;         // a fraction is written to this many decimals
@@ -86,7 +86,7 @@ ordered_json regionDistanceCm(const VideoResult& r) {
 const ResultColumn kResultColumns[] = {
     {"file", "File", "",
      "the video's path as given (a settings file's relative path joined to its folder)",
-     [](const VideoResult& r) { return ordered_json(r.file); }},
+     [](const VideoResult& r) { return ordered_json(r.file); }, true},
     {"closed_entries", "Closed entries", "count", "entries into a closed arm",
      [](const VideoResult& r) { return ordered_json(r.scores.closedEntries); }},
     {"open_entries", "Open entries", "count", "entries into an open arm",
@@ -187,7 +187,7 @@ const ResultColumn kResultColumns[] = {
      [](const VideoResult& r) { return ordered_json(r.outcomeName()); }, true, 1, false},
     {"status", "Status", "",
      "ok, truncated: …, short: …, no background: …, or why the video was not scored",
-     [](const VideoResult& r) { return ordered_json(r.status()); }},
+     [](const VideoResult& r) { return ordered_json(r.status()); }, true},
 };
 
 constexpr size_t kResultCount = sizeof kResultColumns / sizeof kResultColumns[0];
@@ -299,14 +299,13 @@ std::vector<ordered_json> usedValues(const VideoResult& result) {
   }
   return values;
 }
-constexpr size_t kStatusColumn = kResultCount - 1;
 
 // The results of a video as typed values, in column order.
 std::vector<ordered_json> resultValues(const VideoResult& result) {
   std::vector<ordered_json> values;
   for (size_t i = 0; i < kResultCount; ++i) {
-    const bool always = i == 0 || i == kStatusColumn || kResultColumns[i].whenFailed;
-    values.push_back(result.ok() || always ? kResultColumns[i].value(result) : nullptr);
+    const ResultColumn& column = kResultColumns[i];
+    values.push_back(result.ok() || column.whenFailed ? column.value(result) : nullptr);
   }
   return values;
 }

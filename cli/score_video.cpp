@@ -53,6 +53,11 @@ const char* scoredOutcomeName(Outcome outcome) {
   return "";
 }
 
+// A video not scored for failure: refused or not scored.
+Outcome outcomeOf(Failure failure) {
+  return failureKind(failure).refusal ? Outcome::kRefused : Outcome::kNotScored;
+}
+
 }  // namespace
 
 const std::vector<ScoredOutcome>& scoredOutcomes() {
@@ -75,17 +80,17 @@ Outcome outcomeNamed(const std::string& name) {
   for (const ScoredOutcome& o : scoredOutcomes()) {
     if (name == o.name) return o.outcome;
   }
-  const std::optional<Failure> failure = failureNamed(name);
-  return failure && failureKind(*failure).refusal ? Outcome::kRefused : Outcome::kNotScored;
+  const FailureKind* failure = failureNamed(name);
+  return failure != nullptr ? outcomeOf(failure->failure) : Outcome::kNotScored;
 }
 
 bool outcomeMayPass(const std::string& name) {
-  const std::optional<Failure> failure = failureNamed(name);
-  return failure && failureKind(*failure).mayPass;
+  const FailureKind* failure = failureNamed(name);
+  return failure != nullptr && failure->mayPass;
 }
 
 Outcome VideoResult::outcome() const {
-  if (!ok()) return failureKind(failure).refusal ? Outcome::kRefused : Outcome::kNotScored;
+  if (!ok()) return outcomeOf(failure);
   if (framesEnd >= 0) return Outcome::kTruncated;
   if (endedShort >= 0) return Outcome::kShort;
   if (noBackground) return Outcome::kNoBackground;
