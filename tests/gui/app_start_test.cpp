@@ -123,6 +123,20 @@ std::string waitForWindow(Program& program, const std::string& title,
   return shown ? "" : "still shown";
 }
 
+// What the program showed of itself, for a failure's message.
+std::string stateOf(Program& program) {
+  const std::optional<int> status = program.status();
+  return (status ? "ended with wait status " + std::to_string(*status) : std::string("running")) +
+         ", its output '" + program.output() + "'";
+}
+
+// The program's main window, or "" with the reason said.
+std::string mainWindow(Program& program, Clock::time_point deadline) {
+  const std::string window = waitForWindow(program, "Verdaxel", deadline);
+  if (window.empty()) ADD_FAILURE() << "no window titled \"Verdaxel\" appeared: " << stateOf(program);
+  return window;
+}
+
 void pressEscape(const std::string& window) {
   commandOutput("xdotool key --window " + window + " Escape");
 }
@@ -130,8 +144,9 @@ void pressEscape(const std::string& window) {
 void expectExitCodeZero(Program& program, Clock::time_point deadline) {
   const std::optional<int> status = program.waitForExit(deadline);
   ASSERT_TRUE(status.has_value()) << "still running " << kTimeout.count() << " s after start";
-  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << ": "
+                                  << stateOf(program);
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << stateOf(program);
 }
 
 // Escape on the main window until the program ends (a window just mapped
@@ -157,9 +172,8 @@ TEST(AppStartTest, ShowsTheMainWindowAndExitsWithZeroWhenClosed) {
   Program program({VERDAXEL_GUI_BINARY});
   ASSERT_TRUE(program.started());
 
-  const std::string window = waitForWindow(program, "Verdaxel", deadline);
-  ASSERT_FALSE(window.empty()) << "no window titled \"Verdaxel\" appeared; exit status "
-                               << program.status().value_or(-1);
+  const std::string window = mainWindow(program, deadline);
+  ASSERT_FALSE(window.empty());
   EXPECT_NE(commandOutput("xdotool getwindowgeometry " + window).find("Geometry: 1038x542"),
             std::string::npos);
   // Only the main window: the information window stays hidden at start.
@@ -184,7 +198,7 @@ TEST(AppStartTest, MainWindowStaysOpenWhileTheInformationWindowIsShown) {
   const Clock::time_point deadline = Clock::now() + kTimeout;
   Program program({VERDAXEL_GUI_BINARY});
   ASSERT_TRUE(program.started());
-  const std::string window = waitForWindow(program, "Verdaxel", deadline);
+  const std::string window = mainWindow(program, deadline);
   ASSERT_FALSE(window.empty());
 
   // "Information". A window just mapped may not take the first click yet
@@ -263,7 +277,7 @@ TEST(AppStartTest, OpensTheVideoNamedOnItsCommandLine) {
   {
     const Clock::time_point deadline = Clock::now() + kTimeout;
     Program program({VERDAXEL_GUI_BINARY}, folder);
-    const std::string window = waitForWindow(program, "Verdaxel", deadline);
+    const std::string window = mainWindow(program, deadline);
     ASSERT_FALSE(window.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // drawn once
     emptyName = windowPixels(window, kFileNameBox);
@@ -274,9 +288,8 @@ TEST(AppStartTest, OpensTheVideoNamedOnItsCommandLine) {
 
   const Clock::time_point deadline = Clock::now() + kTimeout;
   Program program({VERDAXEL_GUI_BINARY, "--", name}, folder);
-  const std::string window = waitForWindow(program, "Verdaxel", deadline);
-  ASSERT_FALSE(window.empty()) << "no window titled \"Verdaxel\" appeared; exit status "
-                               << program.status().value_or(-1);
+  const std::string window = mainWindow(program, deadline);
+  ASSERT_FALSE(window.empty());
   const std::string shownName = waitForChange(program, window, kFileNameBox, emptyName, deadline);
   const std::string shownView = waitForChange(program, window, kVideoView, emptyView, deadline);
   saveScreenshot(window, shots + "/command-line-video.png");
@@ -293,13 +306,13 @@ TEST(AppStartTest, ReportsAVideoOnItsCommandLineThatCannotBeOpened) {
   if (!canDriveWindows()) GTEST_SKIP() << "needs a display and xdotool";
   const Clock::time_point deadline = Clock::now() + kTimeout;
   Program program({VERDAXEL_GUI_BINARY, "no-such-video.mp4"}, scripted::videoDir());
-  const std::string window = waitForWindow(program, "Verdaxel", deadline);
+  const std::string window = mainWindow(program, deadline);
   ASSERT_FALSE(window.empty());
   while (program.output().empty() && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_NE(program.output(), "");
-  EXPECT_FALSE(program.status().has_value());
+  EXPECT_NE(program.output(), "") << stateOf(program);
+  EXPECT_FALSE(program.status().has_value()) << stateOf(program);
   EXPECT_EQ(shownWindow(program, "Verdaxel"), window);
   closeWithEscape(program, window, deadline);
 }
